@@ -1,0 +1,28 @@
+// What a scan needs from the front end that drives it. The main window implements it with Qt,
+// quillory-cli with a terminal progress bar; the scans know nothing else of either.
+#pragma once
+
+#include "discovery/ImageKind.h"
+#include "imaging/MemoryStream.h"
+
+#include <cstdint>
+
+class ScanHost {
+public:
+    virtual ~ScanHost() = default;
+
+    // Handles whatever is pending (repaints, a Stop click, Ctrl-C), then returns. Runs once per
+    // step of a scan, so it must stay cheap.
+    virtual void PumpMessages() = 0;
+
+    // False once a stop has been confirmed; the scan then does no further work.
+    virtual bool OperationRunning() const = 0;
+
+    // The gauge, 0 to 100 per cent; an advance moves it one point and stops at 100.
+    virtual int GaugePercent() const = 0;
+    virtual void AdvanceGauge() = 0;
+
+    // Hands a candidate to the found-image list, which decodes it and records it when it
+    // decodes. The stream holds the candidate's bytes from its first cluster to the end of the run.
+    virtual void AddFoundImage(ImageKinds kinds, MemoryStream& stream, std::int32_t cluster) = 0;
+};

@@ -1,0 +1,37 @@
+// A GIF picture decoded with giflib: all frames with their extensions, rendered for views from
+// the first frame, written out anew on save.
+#pragma once
+
+#include "imaging/MemoryStream.h"
+#include "imaging/PixelBitmap.h"
+
+#include <memory>
+#include <string>
+
+class GifPicture {
+public:
+    GifPicture();
+    ~GifPicture();
+    GifPicture(const GifPicture&) = delete;
+    GifPicture& operator=(const GifPicture&) = delete;
+
+    // Decodes from the stream's position; succeeds only when every frame up to the trailer is
+    // complete. Leaves the stream just past the trailer. False (and empty) otherwise.
+    bool LoadFromStream(MemoryStream& stream);
+    bool Empty() const;
+    int Width() const;
+    int Height() const;
+
+    // The first frame rendered over the logical screen.
+    bool ToBitmap(PixelBitmap& target, int minimumSide = 0) const;
+
+    // A single frame without a global colour table gets its frame's table as the global one.
+    void Pack();
+
+    // Encodes all frames and their extensions into a new file, replacing an existing one.
+    bool SaveToFile(const std::string& path) const;
+
+private:
+    struct Decoded;
+    std::unique_ptr<Decoded> decoded_;
+};

@@ -1,0 +1,32 @@
+// A PNG picture decoded with libpng, written out anew (losslessly) on save.
+#pragma once
+
+#include "imaging/MemoryStream.h"
+#include "imaging/PixelBitmap.h"
+
+#include <memory>
+#include <string>
+
+class PngPicture {
+public:
+    PngPicture();
+    ~PngPicture();
+    PngPicture(const PngPicture&) = delete;
+    PngPicture& operator=(const PngPicture&) = delete;
+
+    // Decodes from the stream's position; succeeds only when every chunk up to IEND is complete
+    // and intact. Leaves the stream just past IEND. False (and empty) otherwise.
+    bool LoadFromStream(MemoryStream& stream);
+    bool Empty() const;
+    int Width() const;
+    int Height() const;
+
+    bool ToBitmap(PixelBitmap& target, int minimumSide = 0) const;
+
+    // Re-encodes the decoded picture losslessly, replacing an existing file.
+    bool SaveToFile(const std::string& path) const;
+
+private:
+    struct Decoded;
+    std::unique_ptr<Decoded> decoded_;
+};

@@ -12,7 +12,7 @@ packages=(
   dosfstools mtools ntfs-3g
   fp-utils
   fonts-dejavu-core fonts-liberation2
-  python3
+  python3 python3-pil
 )
 
 missing=()

@@ -1,0 +1,84 @@
+#include "discovery/FindPreparation.h"
+
+#include "platform/DriveInfo.h"
+#include "shell/core/LanguageFiles.h"
+#include "volume/LittleEndian.h"
+#include "volume/Unit0.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr double SectorIndexLimit = 4294967296.0;   // 2^32
+
+// The drive's size in sectors, rounded half to even as the size query's division gives it.
+double SizeInSectors(const std::string& driveName)
+{
+    const double bytes = static_cast<double>(DriveTotalSize(driveName));
+    return std::nearbyint(bytes / Geometry.BytesPerSector);
+}
+
+// NTFS gives its own size in the boot sector: the index of its last sector (the backup boot
+// sector), 8 bytes at 0x28. A file system that reaches past sector 2^32 - 1 has clusters that
+// would be read at wrapped sectors, even when the device size cannot be had.
+bool NtfsExceedsSectorRange()
+{
+    std::array<std::uint8_t, 512> sector{};
+    if (!ReadVolumeSectors(0, sector.data(), static_cast<std::int32_t>(sector.size())))
+        return false;
+    const std::uint64_t sectors = *LittleEndianReader(sector).U64(0x28);   // Offset 0x28
+    return sectors >= static_cast<std::uint64_t>(SectorIndexLimit);
+}
+
+} // namespace
+
+FindPreparation PrepareFind(const std::string& driveName)
+{
+    Geometry.DriveName = driveName;
+    if (!DriveExists(driveName))
+        return FindPreparation::DriveNotFound;
+
+    Geometry.FileSystemKind = DetectFileSystem(driveName);
+    const std::uint8_t kind = Geometry.FileSystemKind;
+    if (kind != 16 && kind != 32 && kind != 64)
+        return FindPreparation::UnsupportedFileSystem;
+
+    // Sector indices are 32-bit: a volume with 2^32 sectors or more would be read at wrapped
+    // sector numbers, and its size would not even fit TotalSectors.
+    const double sectors = SizeInSectors(driveName);
+    if (sectors >= SectorIndexLimit)
+        return FindPreparation::VolumeTooLarge;
+    if (kind == 64 && NtfsExceedsSectorRange())
+        return FindPreparation::VolumeTooLarge;
+    // An unknown size (-1) rounds to 0 sectors.
+    Geometry.TotalSectors = sectors > 0 ? static_cast<std::uint32_t>(sectors) : 0;
+    Geometry.TotalClusters = Geometry.TotalSectors / static_cast<std::uint32_t>(Geometry.SectorsPerCluster);
+
+    if (kind == 16 || kind == 32) {
+        if (!LoadFatLayout())
+            return FindPreparation::FatLayoutError;
+    } else if (!LoadClusterBitmap()) {
+        return FindPreparation::NtfsLayoutError;
+    }
+    return FindPreparation::Ready;
+}
+
+std::string FindPreparationMessage(FindPreparation result)
+{
+    switch (result) {
+    case FindPreparation::Ready:
+        return {};
+    case FindPreparation::DriveNotFound:
+        return ReadLanguageText("Drive", "Message3", "Drive not found!");
+    case FindPreparation::UnsupportedFileSystem:
+        return ReadLanguageText("Drive", "Message5", "The software supports only FAT and NTFS file systems!");
+    case FindPreparation::FatLayoutError:
+        return ReadLanguageText("Drive", "Message7", "Error reading boot sector (FAT)!");
+    case FindPreparation::NtfsLayoutError:
+        return ReadLanguageText("Drive", "Message8", "Error reading boot sector (NTFS)!");
+    case FindPreparation::VolumeTooLarge:
+        return ReadLanguageText("Drive", "Message9", "The volume is too large to be scanned!");
+    }
+    return {};
+}

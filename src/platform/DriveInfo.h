@@ -1,0 +1,12 @@
+// What the system can tell about a drive (a block device or a disk-image file) without reading it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// True when path exists and is a block device or a regular file.
+bool DriveExists(const std::string& path);
+
+// The total size in bytes: BLKGETSIZE64 for a block device, the file size for a regular file;
+// -1 when it cannot be had.
+std::int64_t DriveTotalSize(const std::string& path);

@@ -1,0 +1,72 @@
+// The FAT layout: where the FATs, the FAT16 root directory and the data region lie, and the
+// first FAT copy held in memory for the scan.
+#include "volume/Unit0.h"
+
+#include "platform/DriveInfo.h"
+#include "volume/LittleEndian.h"
+
+#include <limits>
+
+namespace {
+
+// 32-bit arithmetic that keeps the low 32 bits, as the layout numbers are defined.
+std::int32_t Wrap32(std::uint64_t value)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+// A FAT copy can be no larger than the volume that holds it, nor larger than one read can fetch.
+// A boot sector that claims more is damaged or hostile; trusting it would allocate gigabytes.
+bool FatFitsVolume(std::uint64_t fatBytes)
+{
+    if (fatBytes > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+        return false;
+    const std::int64_t volumeBytes = DriveTotalSize(Geometry.DriveName);
+    return volumeBytes < 0 || fatBytes <= static_cast<std::uint64_t>(volumeBytes);
+}
+
+} // namespace
+
+bool LoadFatLayout()
+{
+    if (Geometry.BytesPerSector <= 0)
+        return false;
+    const auto bytesPerSector = static_cast<std::uint32_t>(Geometry.BytesPerSector);
+
+    // An unreadable boot sector is not an error here: its fields all read as 0.
+    std::vector<std::uint8_t> sector(bytesPerSector);
+    ReadVolumeSectors(0, sector.data(), Geometry.BytesPerSector);
+    const LittleEndianReader boot(sector);
+
+    const std::uint32_t reserved = boot.U16(14).value_or(0);        // Offset 14
+    const std::uint32_t fats = boot.U8(16).value_or(0);             // Offset 16
+    const std::uint32_t rootEntries = boot.U16(17).value_or(0);     // Offset 17
+    const std::uint32_t fatSectors = Geometry.FileSystemKind == 16
+        ? boot.U16(22).value_or(0)                                  // Offset 22
+        : boot.U32(36).value_or(0);                                 // Offset 36
+
+    Geometry.FatRegionEnd = Wrap32(std::uint64_t{fatSectors} * fats + reserved);
+    Geometry.RootDirSectors = Wrap32(rootEntries * 32u / bytesPerSector);
+    if (Geometry.RootDirSectors == 0)
+        Geometry.RootDirSectors = Geometry.SectorsPerCluster;
+
+    const std::uint64_t fatBytes = std::uint64_t{fatSectors} * bytesPerSector;
+    Geometry.FatBytes = Wrap32(fatBytes);
+    if (!FatFitsVolume(fatBytes)) {
+        Geometry.FatImage.clear();
+        Geometry.FatImage.shrink_to_fit();
+        return false;
+    }
+    Geometry.FatImage.assign(static_cast<std::size_t>(fatBytes), 0);
+    return ReadVolumeSectors(reserved, Geometry.FatImage.data(), Geometry.FatBytes);
+}
+
+std::uint32_t FatClusterToSector(std::int32_t cluster)
+{
+    // Unsigned arithmetic wraps where the signed form would overflow; the low 32 bits agree.
+    std::uint32_t sector = (static_cast<std::uint32_t>(cluster) - 2u) * static_cast<std::uint32_t>(Geometry.SectorsPerCluster)
+        + static_cast<std::uint32_t>(Geometry.FatRegionEnd);
+    if (Geometry.FileSystemKind == 16)
+        sector += static_cast<std::uint32_t>(Geometry.RootDirSectors);
+    return sector;
+}

@@ -1,0 +1,200 @@
+// The NTFS layout: the cluster allocation bitmap ($Bitmap, file record 6 of the MFT), found
+// through the boot sector and read whole into memory for the scan.
+//
+// The reader is laid out for 512-byte sectors and 1024-byte file records. Every field of the
+// record is read through a bounds-checked reader: a damaged record is refused, never read past.
+#include "volume/Unit0.h"
+
+#include "platform/DriveInfo.h"
+#include "volume/LittleEndian.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr std::size_t SectorBytes = 512;
+constexpr std::size_t RecordBytes = 1024;
+constexpr std::uint32_t BitmapRecordSectors = 12;   // record 6 = 12 sectors into the MFT
+constexpr std::uint8_t DataAttribute = 0x80;
+constexpr std::uint64_t SectorIndexLimit = std::uint64_t{1} << 32;
+
+using Record = std::array<std::uint8_t, RecordBytes>;
+
+// The update sequence puts back the last two bytes of each 512-byte block. Records with more
+// fix-ups than the two blocks of a record, or an array outside it, are damaged.
+bool ApplyFixups(Record& record)
+{
+    const LittleEndianReader reader(record);
+    const std::uint16_t arrayOffset = *reader.U16(4);   // Offset 4
+    const std::uint16_t entries = *reader.U16(6);       // Offset 6
+    if (entries > 3)
+        return false;
+    for (std::size_t i = 1; i < entries; ++i) {
+        const std::size_t source = arrayOffset + 2 * i;
+        if (source + 1 >= RecordBytes)
+            return false;
+        record[SectorBytes * i - 2] = record[source];
+        record[SectorBytes * i - 1] = record[source + 1];
+    }
+    return true;
+}
+
+// Offset of the run list of the last data attribute before an attribute type above 0x80.
+std::optional<std::size_t> FindDataRunList(const Record& record)
+{
+    const LittleEndianReader reader(record);
+    std::size_t position = *reader.U16(0x14);           // Offset 0x14: first attribute
+    std::optional<std::size_t> dataAttribute;
+    while (true) {
+        if (position >= RecordBytes)
+            return std::nullopt;                         // the walk left the record
+        const std::uint8_t type = record[position];     // Offset 0: low byte of the type
+        if (type > DataAttribute)
+            break;
+        if (type == DataAttribute)
+            dataAttribute = position;
+        const auto length = reader.U16(position + 4);   // Offset 4: attribute length
+        if (!length || *length == 0)
+            return std::nullopt;
+        position += *length;
+    }
+    if (!dataAttribute)
+        return std::nullopt;
+    const auto runListOffset = reader.U16(*dataAttribute + 0x20);   // Offset 0x20
+    if (!runListOffset || *dataAttribute + *runListOffset >= RecordBytes)
+        return std::nullopt;
+    return *dataAttribute + *runListOffset;
+}
+
+// The run length: L bytes, unsigned; one that needs more than 32 bits counts as 0.
+std::uint32_t RunLength(const Record& record, std::size_t at, std::size_t width)
+{
+    std::uint32_t length = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+        const std::uint8_t byte = record[at + i];
+        if (i < 4)
+            length |= std::uint32_t{byte} << (8 * i);
+        else if (byte != 0)
+            return 0;
+    }
+    return length;
+}
+
+struct RunListLimits {
+    std::uint64_t MaxClusters;      // of the bitmap file as a whole
+    std::uint32_t SectorsPerCluster;
+};
+
+// Decodes the run list at start. The list is cut before the first run that does not fit: one
+// that runs off the record, has an offset wider than 8 bytes, starts at a cluster or sector that
+// does not fit 32 bits, or would make the bitmap larger than limits.MaxClusters.
+std::vector<DataRun> DecodeRunList(const Record& record, std::size_t start, const RunListLimits& limits)
+{
+    const LittleEndianReader reader(record);
+    std::vector<DataRun> runs;
+    std::int64_t cluster = 0;
+    std::uint64_t total = 0;
+    std::size_t position = start;
+    while (position < RecordBytes) {
+        const std::uint8_t header = record[position];
+        if (header == 0)
+            break;
+        const std::size_t lengthWidth = header & 0x0F;
+        const std::size_t offsetWidth = header >> 4;
+        if (position + 1 + lengthWidth + offsetWidth > RecordBytes)
+            break;
+        const std::uint32_t length = RunLength(record, position + 1, lengthWidth);
+        if (offsetWidth == 0)
+            break;                                      // sparse: the bitmap ends here
+        if (offsetWidth > 8)
+            break;
+        cluster += *reader.Signed(position + 1 + lengthWidth, offsetWidth);
+        if (cluster < 0 || static_cast<std::uint64_t>(cluster) * limits.SectorsPerCluster >= SectorIndexLimit)
+            break;
+        if (lengthWidth == 0)
+            break;
+        if (total + length > limits.MaxClusters)
+            break;
+        runs.push_back({static_cast<std::uint32_t>(cluster), length});
+        total += length;
+        position += 1 + lengthWidth + offsetWidth;
+    }
+    return runs;
+}
+
+// The largest bitmap worth holding, in clusters of the bitmap file. No cluster whose sector index
+// would not fit 32 bits is described, and no bitmap is larger than an eighth of the volume it
+// describes: a hostile run list cannot make us allocate gigabytes.
+std::uint64_t MaxBitmapClusters(std::uint32_t sectorsPerCluster)
+{
+    const std::uint64_t clusterBytes = std::uint64_t{sectorsPerCluster} * SectorBytes;
+    const std::uint64_t describable = (SectorIndexLimit + sectorsPerCluster - 1) / sectorsPerCluster;
+    std::uint64_t maxBytes = (describable + 7) / 8;
+    const std::int64_t volumeBytes = DriveTotalSize(Geometry.DriveName);
+    if (volumeBytes >= 0)
+        maxBytes = std::min(maxBytes, std::max<std::uint64_t>(static_cast<std::uint64_t>(volumeBytes) / 8, clusterBytes));
+    return (maxBytes + clusterBytes - 1) / clusterBytes;
+}
+
+} // namespace
+
+bool LoadClusterBitmap()
+{
+    Geometry.ClusterBitmapLength = 0;
+    // The record buffer, the update sequence and "record 6 = 12 sectors on" all assume 512.
+    if (Geometry.BytesPerSector != static_cast<std::int32_t>(SectorBytes) || Geometry.SectorsPerCluster <= 0)
+        return false;
+    const auto sectorsPerCluster = static_cast<std::uint32_t>(Geometry.SectorsPerCluster);
+
+    Record record{};
+    if (!ReadVolumeSectors(0, record.data(), static_cast<std::int32_t>(SectorBytes)))
+        return false;
+    const std::uint64_t mftCluster = *LittleEndianReader(record).U64(0x30);   // Offset 0x30
+    // A record past the 32-bit sector range would be read at a wrapped sector: refuse it.
+    if (mftCluster >= SectorIndexLimit)
+        return false;
+    const std::uint64_t recordSector = NtfsClusterToSector(static_cast<std::uint32_t>(mftCluster)) + BitmapRecordSectors;
+    if (recordSector >= SectorIndexLimit)
+        return false;
+    if (!ReadVolumeSectors(static_cast<std::uint32_t>(recordSector), record.data(), static_cast<std::int32_t>(RecordBytes)))
+        return false;
+
+    // Only "FI" of the signature is looked at.
+    if (record[0] != 0x46 || record[1] != 0x49)
+        return false;
+    if (!ApplyFixups(record))
+        return false;
+    const auto runListStart = FindDataRunList(record);
+    if (!runListStart)
+        return false;
+
+    const std::vector<DataRun> runs = DecodeRunList(record, *runListStart, {MaxBitmapClusters(sectorsPerCluster), sectorsPerCluster});
+    std::uint64_t totalClusters = 0;
+    for (const DataRun& run : runs)
+        totalClusters += run.Length;
+    if (totalClusters == 0)
+        return false;
+
+    const std::uint64_t clusterBytes = std::uint64_t{sectorsPerCluster} * SectorBytes;
+    Geometry.ClusterBitmapLength = totalClusters * clusterBytes;
+    Geometry.ClusterBitmap.assign(static_cast<std::size_t>(Geometry.ClusterBitmapLength), 0);
+    Geometry.DataRuns = runs;
+
+    // A run that cannot be read stays zero: its clusters look free.
+    std::uint64_t fill = 0;
+    for (const DataRun& run : runs) {
+        const std::uint64_t bytes = run.Length * clusterBytes;
+        ReadVolumeSectors(static_cast<std::uint32_t>(NtfsClusterToSector(run.StartCluster)),
+                          Geometry.ClusterBitmap.data() + fill, static_cast<std::int32_t>(bytes));
+        fill += bytes;
+    }
+    return true;
+}
+
+std::uint64_t NtfsClusterToSector(std::uint32_t cluster)
+{
+    return std::uint64_t{cluster} * static_cast<std::uint32_t>(Geometry.SectorsPerCluster);
+}

@@ -1,0 +1,100 @@
+#include "discovery/FoundImages.h"
+
+#include <charconv>
+#include <exception>
+
+namespace {
+
+// Decodes one kind from the stream into decoded. Each picture class reports failure by its
+// result; an exception (out of memory on a hostile header) drops the candidate too.
+template <typename Picture>
+bool DecodeInto(Picture& picture, MemoryStream& stream, PixelBitmap& decoded)
+{
+    return picture.LoadFromStream(stream) && !picture.Empty()
+        && picture.ToBitmap(decoded, LatestFindViewSide) && !decoded.Empty();
+}
+
+std::string ClusterText(std::int32_t cluster)
+{
+    char text[16];
+    const auto result = std::to_chars(text, text + sizeof text, cluster);
+    return std::string(text, result.ptr);
+}
+
+} // namespace
+
+std::string FindKey(ImageKind kind, std::int32_t number)
+{
+    std::string key = "Image ";
+    key += ClusterText(number);
+    key += KeySuffix(kind);
+    return key;
+}
+
+FoundImages::FoundImages(const std::string& findListPath, FoundView* view)
+    : view_(view), list_(findListPath)
+{
+}
+
+std::int32_t FoundImages::TotalCount() const
+{
+    return counts_[0] + counts_[1] + counts_[2];
+}
+
+bool FoundImages::Decode(ImageKinds kinds, MemoryStream& stream)
+{
+    try {
+        if (kinds.Has(ImageKind::Jpg) && !DecodeInto(pictures_.Jpeg, stream, decoded_))
+            return false;
+        if (kinds.Has(ImageKind::Gif) && !DecodeInto(pictures_.Gif, stream, decoded_))
+            return false;
+        if (kinds.Has(ImageKind::Png) && !DecodeInto(pictures_.Png, stream, decoded_))
+            return false;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool FoundImages::AddFoundImage(ImageKinds kinds, MemoryStream& stream, std::int32_t cluster)
+{
+    if (kinds.Empty() || !Decode(kinds, stream))
+        return false;
+
+    try {
+        FillWhite(thumbnail_, ThumbnailSide, ThumbnailSide);
+        const std::string value = ClusterText(cluster);
+        for (ImageKind kind : AllImageKinds) {
+            if (!kinds.Has(kind))
+                continue;
+            std::int32_t& count = counts_[static_cast<int>(kind)];
+            ++count;
+            if (view_) {
+                view_->ShowLatestFind(kind, decoded_);
+                view_->ShowCount(kind, count);
+            }
+            StretchDraw(decoded_, thumbnail_);
+            if (view_)
+                view_->AddThumbnail(kind, thumbnail_);
+            key_ = FindKey(kind, count);
+            list_.Append(SectionName(kind), key_, value);
+            if (view_)
+                view_->FindRecorded(kind, key_, cluster, decoded_);
+        }
+        if (view_)
+            view_->ShowSummary(TotalCount());
+    } catch (const std::exception&) {
+        // Out of memory while recording: the counters may run ahead of the list, but the scan
+        // goes on; nothing better can be done without memory.
+    }
+    return true;
+}
+
+void FoundImages::Reset()
+{
+    list_.Clear();
+    counts_ = {};
+    decoded_ = PixelBitmap{};
+    if (view_)
+        view_->ResultsEmptied();
+}

@@ -22,6 +22,11 @@ public:
     virtual int GaugePercent() const = 0;
     virtual void AdvanceGauge() = 0;
 
+    // Where the scan stands: done of total bytes of the volume's clusters. Called next to the
+    // gauge test, once per step, for a front end that shows more than the gauge; ignored unless
+    // overridden.
+    virtual void ScanPosition(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
+
     // Hands a candidate to the found-image list, which decodes it and records it when it
     // decodes. The stream holds the candidate's bytes from its first cluster to the end of the run.
     virtual void AddFoundImage(ImageKinds kinds, MemoryStream& stream, std::int32_t cluster) = 0;

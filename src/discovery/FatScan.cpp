@@ -1,0 +1,106 @@
+#include "discovery/FindSignature.h"
+#include "discovery/ScanSteps.h"
+#include "discovery/Scans.h"
+#include "volume/Unit0.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t LongestRun = 32;
+
+// A cluster is free when all bytes of its entry are 0; an entry past the FAT copy counts as free.
+class FatEntries {
+public:
+    FatEntries()
+        : width_(Geometry.FileSystemKind == 32 ? 4 : 2),
+          bytes_(std::min<std::uint64_t>(Geometry.FatBytes > 0 ? static_cast<std::uint64_t>(Geometry.FatBytes) : 0,
+                                         Geometry.FatImage.size()))
+    {
+    }
+
+    bool InUse(std::int64_t cluster) const
+    {
+        const std::uint64_t start = static_cast<std::uint64_t>(cluster) * width_;
+        if (start + width_ > bytes_)
+            return false;
+        const std::uint8_t* entry = Geometry.FatImage.data() + start;
+        for (unsigned i = 0; i < width_; ++i)
+            if (entry[i] != 0)
+                return true;
+        return false;
+    }
+
+private:
+    unsigned width_;
+    std::uint64_t bytes_;
+};
+
+} // namespace
+
+void FATFind(ScanHost& host)
+{
+    const std::int64_t clusterBytes = std::int64_t{Geometry.BytesPerSector} * Geometry.SectorsPerCluster;
+    const std::int64_t totalClusters = Geometry.TotalClusters;
+    // Eight clusters or fewer (or a size that could not be had) leave no range to walk, and no
+    // divisor for the gauge.
+    if (totalClusters <= 8 || clusterBytes <= 0 || LongestRun * clusterBytes > std::numeric_limits<std::int32_t>::max())
+        return;
+    // Cluster numbers are stored as signed 32-bit values; stop before they would wrap.
+    const std::int64_t endBound = std::min<std::int64_t>(totalClusters - 8, std::numeric_limits<std::int32_t>::max() - 2 * LongestRun);
+    const std::uint64_t clusterSize = static_cast<std::uint64_t>(clusterBytes);
+
+    std::vector<std::uint8_t> buffer;
+    MemoryStream stream;
+    try {
+        buffer.resize(static_cast<std::size_t>(LongestRun * clusterBytes));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    const FatEntries fat;
+
+    std::int64_t cursor = 1;
+    do {
+        ++cursor;
+        host.PumpMessages();
+        if (!host.OperationRunning())
+            continue;
+        StepGauge(host, static_cast<std::uint64_t>(cursor), static_cast<std::uint64_t>(totalClusters));
+        host.ScanPosition(static_cast<std::uint64_t>(cursor) * clusterSize, static_cast<std::uint64_t>(totalClusters) * clusterSize);
+        if (fat.InUse(cursor))
+            continue;
+
+        std::int64_t run = 0;
+        bool stopped = false;
+        do {
+            host.PumpMessages();
+            if (!host.OperationRunning()) {
+                stopped = true;
+                break;
+            }
+            ++run;
+        } while (!fat.InUse(cursor + run) && run < LongestRun);
+        if (stopped)
+            continue;
+        // A lone free cluster is read with the 31 after it, whatever their state.
+        if (run == 1)
+            run = LongestRun;
+
+        const auto length = static_cast<std::int32_t>(run * clusterBytes);
+        if (!ReadVolumeSectors(FatClusterToSector(static_cast<std::int32_t>(cursor)), buffer.data(), length))
+            continue;
+        const auto match = FindSignature(buffer.data(), static_cast<std::size_t>(length));
+        if (!match) {
+            cursor += LongestRun;
+            continue;
+        }
+        const auto found = static_cast<std::int32_t>(cursor + static_cast<std::int64_t>(match->Offset) / clusterBytes);
+        // The cluster right after the run is passed over, as the next step starts at cursor + 1.
+        cursor += run;
+        OfferCandidate(host, stream, std::span(buffer.data(), static_cast<std::size_t>(length)), *match, found);
+    } while (cursor < endBound);
+}

@@ -1,0 +1,92 @@
+#include "discovery/FindSignature.h"
+#include "discovery/ScanSteps.h"
+#include "discovery/Scans.h"
+#include "volume/Unit0.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t LongestRun = 32;   // bitmap bytes, eight clusters each
+constexpr std::uint64_t FirstPosition = 2; // raised before the first test: byte 3 comes first
+
+// A bitmap byte of eight free clusters. Bytes past the end of the bitmap count as in use.
+class BitmapBytes {
+public:
+    BitmapBytes()
+        : available_(std::min<std::uint64_t>(Geometry.ClusterBitmapLength, Geometry.ClusterBitmap.size()))
+    {
+    }
+
+    bool AllFree(std::uint64_t position) const
+    {
+        return position < available_ && Geometry.ClusterBitmap[position] == 0;
+    }
+
+private:
+    std::uint64_t available_;
+};
+
+} // namespace
+
+void NTFSFind(ScanHost& host)
+{
+    const std::int64_t clusterBytes = std::int64_t{Geometry.BytesPerSector} * Geometry.SectorsPerCluster;
+    const std::uint64_t length = Geometry.ClusterBitmapLength;
+    const std::int64_t longestChunk = static_cast<std::int64_t>(LongestRun) * 8 * clusterBytes;
+    // A bitmap of eight bytes or fewer leaves no range to walk.
+    if (length <= 8 || clusterBytes <= 0 || longestChunk > std::numeric_limits<std::int32_t>::max())
+        return;
+    const std::uint64_t clusterSize = static_cast<std::uint64_t>(clusterBytes);
+
+    std::vector<std::uint8_t> chunk;
+    MemoryStream stream;
+    try {
+        chunk.resize(static_cast<std::size_t>(longestChunk));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    const BitmapBytes bitmap;
+
+    std::uint64_t position = FirstPosition;
+    do {
+        ++position;
+        host.PumpMessages();
+        if (!host.OperationRunning())
+            continue;
+        StepGauge(host, position, length);
+        host.ScanPosition(position * 8 * clusterSize, length * 8 * clusterSize);
+        if (!bitmap.AllFree(position))
+            continue;
+
+        // The chunk reaches up to the next all-free byte, or 32 bytes when the very next one is.
+        std::uint64_t runCount = LongestRun;
+        for (std::uint64_t k = 1; k <= LongestRun; ++k) {
+            if (bitmap.AllFree(position + k)) {
+                runCount = k;
+                break;
+            }
+        }
+        if (runCount == 1)
+            runCount = LongestRun;
+
+        const auto size = static_cast<std::int32_t>(runCount * 8 * clusterSize);
+        const std::uint64_t firstCluster = position * 8;
+        const auto sector = static_cast<std::uint32_t>(NtfsClusterToSector(static_cast<std::uint32_t>(firstCluster)));
+        if (!ReadVolumeSectors(sector, chunk.data(), size))
+            continue;
+        const auto match = FindSignature(chunk.data(), static_cast<std::size_t>(size));
+        if (!match) {
+            position += LongestRun;
+            continue;
+        }
+        const std::uint64_t found = firstCluster + match->Offset / clusterSize;
+        position += runCount / 8 + 1;
+        OfferCandidate(host, stream, std::span(chunk.data(), static_cast<std::size_t>(size)), *match,
+                       static_cast<std::int32_t>(static_cast<std::uint32_t>(found)));
+    } while (position < length - 8);
+}

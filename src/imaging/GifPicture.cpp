@@ -1,0 +1,394 @@
+#include "imaging/GifPicture.h"
+
+#include "imaging/FileOutput.h"
+#include "imaging/PictureLimits.h"
+
+#include <gif_lib.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A carved run is at most a few MiB; more frames than this in it are damage, not animation.
+constexpr std::size_t MaxFrames = 16384;
+
+struct GifExtension {
+    int Function = 0;
+    std::vector<std::vector<std::uint8_t>> Blocks;  // sub-blocks without their length bytes
+};
+
+struct GifColorTable {
+    std::vector<GifColorType> Colors;  // empty: the table is absent
+    bool Sorted = false;
+};
+
+struct GifFrame {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    bool Interlace = false;
+    GifColorTable LocalColors;
+    std::vector<GifExtension> Extensions;  // the ones that came before the image
+    std::vector<std::uint8_t> Raster;      // Width x Height indices, top row first
+};
+
+// Rows of an interlaced frame in the order they are stored: every 8th from 0, every 8th from 4,
+// every 4th from 2, every 2nd from 1.
+template <typename Visit>
+bool ForEachStoredRow(int height, bool interlace, Visit visit)
+{
+    if (!interlace) {
+        for (int y = 0; y < height; ++y)
+            if (!visit(y))
+                return false;
+        return true;
+    }
+    constexpr int start[] = {0, 4, 2, 1};
+    constexpr int step[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+        for (int y = start[pass]; y < height; y += step[pass])
+            if (!visit(y))
+                return false;
+    return true;
+}
+
+struct DecoderCloser {
+    void operator()(GifFileType* gif) const
+    {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
+struct EncoderCloser {
+    void operator()(GifFileType* gif) const
+    {
+        int error = 0;
+        EGifCloseFile(gif, &error);
+    }
+};
+
+struct ColorMapFree {
+    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+};
+using ColorMapPtr = std::unique_ptr<ColorMapObject, ColorMapFree>;
+
+// giflib reads through this; the stream's position therefore ends exactly past the last byte
+// the decoder asked for, the trailer.
+int ReadFromStream(GifFileType* gif, GifByteType* buffer, int length)
+{
+    auto* stream = static_cast<MemoryStream*>(gif->UserData);
+    if (length <= 0)
+        return 0;
+    const auto rest = stream->Remaining();
+    const std::size_t count = std::min(static_cast<std::size_t>(length), rest.size());
+    std::memcpy(buffer, rest.data(), count);
+    stream->Advance(count);
+    return static_cast<int>(count);
+}
+
+int WriteToVector(GifFileType* gif, const GifByteType* data, int length)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    if (length <= 0)
+        return 0;
+    try {
+        out->insert(out->end(), data, data + length);
+    } catch (...) {
+        return 0;  // giflib turns a short write into a failure
+    }
+    return length;
+}
+
+GifColorTable CopyColorTable(const ColorMapObject* map)
+{
+    GifColorTable table;
+    if (map && map->Colors && map->ColorCount > 0) {
+        table.Colors.assign(map->Colors, map->Colors + map->ColorCount);
+        table.Sorted = map->SortFlag;
+    }
+    return table;
+}
+
+ColorMapPtr MakeColorMap(const GifColorTable& table)
+{
+    if (table.Colors.empty())
+        return nullptr;
+    ColorMapPtr map(GifMakeMapObject(static_cast<int>(table.Colors.size()), table.Colors.data()));
+    if (map)
+        map->SortFlag = table.Sorted;
+    return map;
+}
+
+bool ReadExtension(GifFileType* gif, GifExtension& extension)
+{
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &extension.Function, &block) == GIF_ERROR)
+        return false;
+    while (block) {
+        extension.Blocks.emplace_back(block + 1, block + 1 + block[0]);
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+            return false;
+    }
+    return true;
+}
+
+bool WriteExtension(GifFileType* gif, const GifExtension& extension)
+{
+    if (EGifPutExtensionLeader(gif, extension.Function) == GIF_ERROR)
+        return false;
+    for (const auto& block : extension.Blocks)
+        if (EGifPutExtensionBlock(gif, static_cast<int>(block.size()), block.data()) == GIF_ERROR)
+            return false;
+    return EGifPutExtensionTrailer(gif) != GIF_ERROR;
+}
+
+// The transparent index of a frame's graphic control extension, or -1.
+int TransparentIndex(const GifFrame& frame)
+{
+    for (const auto& extension : frame.Extensions) {
+        if (extension.Function != GRAPHICS_EXT_FUNC_CODE || extension.Blocks.empty())
+            continue;
+        const auto& block = extension.Blocks.front();
+        if (block.size() >= 4 && (block[0] & 0x01))
+            return block[3];
+    }
+    return -1;
+}
+
+}  // namespace
+
+struct GifPicture::Decoded {
+    bool Version89 = false;
+    int Width = 0, Height = 0;
+    int ColorResolution = 8;
+    int Background = 0;
+    std::uint8_t AspectByte = 0;
+    GifColorTable GlobalColors;
+    std::vector<GifFrame> Frames;
+    std::vector<GifExtension> TrailingExtensions;  // after the last image, before the trailer
+};
+
+GifPicture::GifPicture() = default;
+GifPicture::~GifPicture() = default;
+
+namespace {
+
+bool ReadFrame(GifFileType* gif, const GifColorTable& global, std::size_t& rasterBytes, GifFrame& frame)
+{
+    if (DGifGetImageDesc(gif) == GIF_ERROR)
+        return false;
+    const GifImageDesc& desc = gif->Image;
+    if (desc.Left < 0 || desc.Top < 0 || !PictureSizeAllowed(static_cast<std::uint64_t>(std::max(desc.Width, 0)),
+                                                             static_cast<std::uint64_t>(std::max(desc.Height, 0))))
+        return false;
+    const std::size_t size = static_cast<std::size_t>(desc.Width) * static_cast<std::size_t>(desc.Height);
+    if (size > MaxDecoderBytes - rasterBytes)
+        return false;
+    rasterBytes += size;
+
+    frame.Left = desc.Left;
+    frame.Top = desc.Top;
+    frame.Width = desc.Width;
+    frame.Height = desc.Height;
+    frame.Interlace = desc.Interlace;
+    frame.LocalColors = CopyColorTable(desc.ColorMap);
+    // Without any colour table a frame can neither be shown nor written again.
+    if (frame.LocalColors.Colors.empty() && global.Colors.empty())
+        return false;
+
+    frame.Raster.resize(size);
+    return ForEachStoredRow(frame.Height, frame.Interlace, [&](int y) {
+        return DGifGetLine(gif, frame.Raster.data() + static_cast<std::size_t>(y) * frame.Width, frame.Width) !=
+               GIF_ERROR;
+    });
+}
+
+}  // namespace
+
+bool GifPicture::LoadFromStream(MemoryStream& stream)
+{
+    decoded_.reset();
+    try {
+        int error = 0;
+        std::unique_ptr<GifFileType, DecoderCloser> gif(DGifOpen(&stream, ReadFromStream, &error));
+        if (!gif)
+            return false;
+
+        auto picture = std::make_unique<Decoded>();
+        picture->Width = gif->SWidth;
+        picture->Height = gif->SHeight;
+        if (!PictureSizeAllowed(static_cast<std::uint64_t>(std::max(picture->Width, 0)),
+                                static_cast<std::uint64_t>(std::max(picture->Height, 0))))
+            return false;
+        picture->Version89 = std::strcmp(DGifGetGifVersion(gif.get()), GIF89_STAMP) == 0;
+        picture->ColorResolution = gif->SColorResolution;
+        picture->Background = gif->SBackGroundColor;
+        picture->AspectByte = gif->AspectByte;
+        picture->GlobalColors = CopyColorTable(gif->SColorMap);
+
+        std::vector<GifExtension> pending;
+        std::size_t rasterBytes = 0;
+        for (;;) {
+            GifRecordType type = UNDEFINED_RECORD_TYPE;
+            if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR)
+                return false;
+            if (type == TERMINATE_RECORD_TYPE)
+                break;
+            if (type == EXTENSION_RECORD_TYPE) {
+                GifExtension extension;
+                if (!ReadExtension(gif.get(), extension))
+                    return false;
+                pending.push_back(std::move(extension));
+            } else if (type == IMAGE_DESC_RECORD_TYPE) {
+                if (picture->Frames.size() >= MaxFrames)
+                    return false;
+                GifFrame frame;
+                if (!ReadFrame(gif.get(), picture->GlobalColors, rasterBytes, frame))
+                    return false;
+                frame.Extensions = std::move(pending);
+                pending.clear();
+                picture->Frames.push_back(std::move(frame));
+            } else {
+                return false;
+            }
+        }
+        if (picture->Frames.empty())
+            return false;
+        picture->TrailingExtensions = std::move(pending);
+        decoded_ = std::move(picture);
+        return true;
+    } catch (...) {
+        decoded_.reset();
+        return false;
+    }
+}
+
+bool GifPicture::Empty() const
+{
+    return !decoded_;
+}
+
+int GifPicture::Width() const
+{
+    return decoded_ ? decoded_->Width : 0;
+}
+
+int GifPicture::Height() const
+{
+    return decoded_ ? decoded_->Height : 0;
+}
+
+// Background and transparent pixels are shown white, as on the page a GIF usually sits on.
+bool GifPicture::ToBitmap(PixelBitmap& target, int /*minimumSide*/) const
+{
+    target = PixelBitmap{};
+    if (!decoded_)
+        return false;
+    try {
+        FillWhite(target, decoded_->Width, decoded_->Height);
+    } catch (...) {
+        target = PixelBitmap{};
+        return false;
+    }
+    const GifFrame& frame = decoded_->Frames.front();
+    const auto& colors = frame.LocalColors.Colors.empty() ? decoded_->GlobalColors.Colors : frame.LocalColors.Colors;
+    const int transparent = TransparentIndex(frame);
+
+    std::uint32_t palette[256];
+    for (int i = 0; i < 256; ++i) {
+        // An index past the table is shown black.
+        palette[i] = 0xFF000000u;
+        if (static_cast<std::size_t>(i) < colors.size())
+            palette[i] |= (std::uint32_t{colors[i].Red} << 16) | (std::uint32_t{colors[i].Green} << 8) | colors[i].Blue;
+    }
+
+    // A frame reaching past the logical screen is clipped to it.
+    const int right = std::min(frame.Left + frame.Width, decoded_->Width);
+    const int bottom = std::min(frame.Top + frame.Height, decoded_->Height);
+    for (int y = frame.Top; y < bottom; ++y) {
+        const std::uint8_t* from = frame.Raster.data() + static_cast<std::size_t>(y - frame.Top) * frame.Width;
+        std::uint32_t* to = target.Pixels.data() + static_cast<std::size_t>(y) * decoded_->Width;
+        for (int x = frame.Left; x < right; ++x) {
+            const std::uint8_t index = from[x - frame.Left];
+            if (index != transparent)
+                to[x] = palette[index];
+        }
+    }
+    return true;
+}
+
+void GifPicture::Pack()
+{
+    if (!decoded_ || decoded_->Frames.size() != 1 || !decoded_->GlobalColors.Colors.empty())
+        return;
+    GifFrame& frame = decoded_->Frames.front();
+    decoded_->GlobalColors = std::move(frame.LocalColors);
+    frame.LocalColors = GifColorTable{};
+}
+
+namespace {
+
+bool EncodeGif(const auto& picture, std::vector<std::uint8_t>& out)
+{
+    int error = 0;
+    std::unique_ptr<GifFileType, EncoderCloser> gif(EGifOpen(&out, WriteToVector, &error));
+    if (!gif)
+        return false;
+
+    bool hasExtensions = !picture.TrailingExtensions.empty();
+    for (const auto& frame : picture.Frames)
+        hasExtensions = hasExtensions || !frame.Extensions.empty();
+    EGifSetGifVersion(gif.get(), picture.Version89 || hasExtensions);
+    gif->AspectByte = picture.AspectByte;
+
+    const ColorMapPtr global = MakeColorMap(picture.GlobalColors);
+    if (!picture.GlobalColors.Colors.empty() && !global)
+        return false;
+    if (EGifPutScreenDesc(gif.get(), picture.Width, picture.Height, picture.ColorResolution, picture.Background,
+                          global.get()) == GIF_ERROR)
+        return false;
+
+    std::vector<GifPixelType> row;
+    for (const auto& frame : picture.Frames) {
+        for (const auto& extension : frame.Extensions)
+            if (!WriteExtension(gif.get(), extension))
+                return false;
+        const ColorMapPtr local = MakeColorMap(frame.LocalColors);
+        if (!frame.LocalColors.Colors.empty() && !local)
+            return false;
+        if (EGifPutImageDesc(gif.get(), frame.Left, frame.Top, frame.Width, frame.Height, frame.Interlace,
+                             local.get()) == GIF_ERROR)
+            return false;
+        // EGifPutLine masks the pixels in place, so it gets a copy of each row.
+        row.resize(static_cast<std::size_t>(frame.Width));
+        const bool written = ForEachStoredRow(frame.Height, frame.Interlace, [&](int y) {
+            const auto* from = frame.Raster.data() + static_cast<std::size_t>(y) * frame.Width;
+            std::copy(from, from + frame.Width, row.begin());
+            return EGifPutLine(gif.get(), row.data(), frame.Width) != GIF_ERROR;
+        });
+        if (!written)
+            return false;
+    }
+    for (const auto& extension : picture.TrailingExtensions)
+        if (!WriteExtension(gif.get(), extension))
+            return false;
+    // Closing writes the trailer; its result decides.
+    return EGifCloseFile(gif.release(), &error) != GIF_ERROR;
+}
+
+}  // namespace
+
+bool GifPicture::SaveToFile(const std::string& path) const
+{
+    if (!decoded_)
+        return false;
+    std::vector<std::uint8_t> bytes;
+    try {
+        if (!EncodeGif(*decoded_, bytes))
+            return false;
+    } catch (...) {
+        return false;
+    }
+    return WriteWholeFile(path, bytes);
+}

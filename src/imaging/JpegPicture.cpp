@@ -1,0 +1,237 @@
+#include "imaging/JpegPicture.h"
+
+#include "imaging/FileOutput.h"
+#include "imaging/PictureLimits.h"
+
+#include <algorithm>
+#include <bit>
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE
+#include <jpeglib.h>
+
+namespace {
+
+// libjpeg reports errors through error_exit, which must not return: it jumps back to the setjmp
+// of the small function that made the failing call.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void JumpOnError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+// Warnings (a truncated or slightly damaged file) are counted, never printed, never fatal.
+void CountWarning(j_common_ptr info, int level)
+{
+    if (level < 0)
+        ++info->err->num_warnings;
+}
+
+void PrintNothing(j_common_ptr) {}
+
+// Owns one decompressor from creation to destruction, whatever happens in between.
+struct Decompressor {
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+
+    Decompressor()
+    {
+        info.err = jpeg_std_error(&errors.manager);
+        errors.manager.error_exit = JumpOnError;
+        errors.manager.emit_message = CountWarning;
+        errors.manager.output_message = PrintNothing;
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&info); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+};
+
+struct DecodeOptions {
+    int scaleNumerator = 8;  // of 8
+    bool fast = false;
+};
+
+// The pixel layout of PixelBitmap (0xAARRGGBB in a 32-bit word) in libjpeg's terms.
+constexpr J_COLOR_SPACE NativeArgb = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+
+// The functions below hold every setjmp of this file; they own no C++ objects, so the jump back
+// skips no destructor.
+
+bool ReadHeader(Decompressor* d, const std::uint8_t* data, std::size_t size)
+{
+    if (setjmp(d->errors.jump))
+        return false;
+    jpeg_create_decompress(&d->info);
+    // Progressive pictures keep all coefficients in memory; a header claiming a huge picture
+    // then fails here instead of allocating without end.
+    d->info.mem->max_memory_to_use = static_cast<long>(MaxDecoderBytes);
+    jpeg_mem_src(&d->info, data, static_cast<unsigned long>(size));
+    return jpeg_read_header(&d->info, TRUE) == JPEG_HEADER_OK;
+}
+
+bool PrepareOutput(Decompressor* d, const DecodeOptions* options)
+{
+    if (setjmp(d->errors.jump))
+        return false;
+    jpeg_decompress_struct& info = d->info;
+    // CMYK cannot be converted by libjpeg; it is converted row by row below.
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : NativeArgb;
+    info.scale_num = static_cast<unsigned>(options->scaleNumerator);
+    info.scale_denom = 8;
+    if (options->fast) {
+        info.dct_method = JDCT_IFAST;
+        info.do_fancy_upsampling = FALSE;
+        info.do_block_smoothing = FALSE;
+    }
+    jpeg_calc_output_dimensions(&info);
+    return info.output_components == 4;
+}
+
+bool DecodeRows(Decompressor* d, std::uint32_t* pixels)
+{
+    if (setjmp(d->errors.jump))
+        return false;
+    jpeg_decompress_struct& info = d->info;
+    jpeg_start_decompress(&info);
+    JSAMPROW rows[16];
+    while (info.output_scanline < info.output_height) {
+        const JDIMENSION first = info.output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(16, info.output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = reinterpret_cast<JSAMPROW>(pixels + static_cast<std::size_t>(first + i) * info.output_width);
+        if (jpeg_read_scanlines(&info, rows, count) == 0)
+            return false;
+    }
+    return true;
+}
+
+// Adobe writes CMYK inverted (0 = full ink), which is what nearly every CMYK JPEG carries.
+void CmykToArgb(std::uint32_t* pixels, std::size_t count, bool inverted)
+{
+    auto* bytes = reinterpret_cast<std::uint8_t*>(pixels);
+    for (std::size_t i = 0; i < count; ++i) {
+        unsigned c = bytes[4 * i], m = bytes[4 * i + 1], y = bytes[4 * i + 2], k = bytes[4 * i + 3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        const std::uint32_t r = (c * k + 127) / 255, g = (m * k + 127) / 255, b = (y * k + 127) / 255;
+        pixels[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+}
+
+// Progressive and multi-scan pictures keep every coefficient in memory until the last scan.
+// Measured before the decoder starts, so that a huge header is refused without allocating.
+bool CoefficientsFit(const jpeg_decompress_struct& info)
+{
+    if (!info.progressive_mode && info.comps_in_scan >= info.num_components)
+        return true;
+    std::uint64_t bytes = 0;
+    for (int i = 0; i < info.num_components; ++i) {
+        const jpeg_component_info& component = info.comp_info[i];
+        bytes += std::uint64_t{component.width_in_blocks} * (component.height_in_blocks + component.v_samp_factor) *
+                 sizeof(JBLOCK);
+    }
+    return bytes <= MaxDecoderBytes;
+}
+
+// The smallest libjpeg scale (n/8) at which both sides stay at least minimumSide, or the
+// picture's own side where that is smaller.
+int ScaleFor(int width, int height, int minimumSide)
+{
+    const long long wantWidth = std::min(width, minimumSide);
+    const long long wantHeight = std::min(height, minimumSide);
+    for (int numerator = 1; numerator < 8; ++numerator) {
+        const long long w = (static_cast<long long>(width) * numerator + 7) / 8;
+        const long long h = (static_cast<long long>(height) * numerator + 7) / 8;
+        if (w >= wantWidth && h >= wantHeight)
+            return numerator;
+    }
+    return 8;
+}
+
+}  // namespace
+
+bool JpegPicture::LoadFromStream(MemoryStream& stream)
+{
+    const auto bytes = stream.Remaining();
+    stream.Advance(bytes.size());
+    bytes_.clear();
+    width_ = height_ = 0;
+    if (bytes.empty())
+        return false;
+
+    Decompressor d;
+    if (!ReadHeader(&d, bytes.data(), bytes.size()))
+        return false;
+    if (d.info.image_width == 0 || d.info.image_height == 0 || d.info.image_width > MaxPictureSide ||
+        d.info.image_height > MaxPictureSide)
+        return false;
+    try {
+        bytes_.assign(bytes.begin(), bytes.end());
+    } catch (...) {
+        return false;
+    }
+    width_ = static_cast<int>(d.info.image_width);
+    height_ = static_cast<int>(d.info.image_height);
+    return true;
+}
+
+bool JpegPicture::Empty() const
+{
+    return bytes_.empty();
+}
+
+bool JpegPicture::ToBitmap(PixelBitmap& target, int minimumSide) const
+{
+    target = PixelBitmap{};
+    if (Empty())
+        return false;
+
+    if (std::uint64_t(width_) * std::uint64_t(height_) > MaxJpegPixels)
+        return false;
+    Decompressor d;
+    if (!ReadHeader(&d, bytes_.data(), bytes_.size()) || !CoefficientsFit(d.info))
+        return false;
+    DecodeOptions options;
+    if (minimumSide > 0) {
+        options.scaleNumerator = ScaleFor(width_, height_, minimumSide);
+        options.fast = true;
+    }
+    if (!PrepareOutput(&d, &options))
+        return false;
+    const std::uint64_t outWidth = d.info.output_width;
+    const std::uint64_t outHeight = d.info.output_height;
+    if (outWidth == 0 || outHeight == 0 || outWidth * outHeight > MaxDecodedPixels)
+        return false;
+
+    try {
+        target.Pixels.assign(outWidth * outHeight, 0xFFFFFFFFu);
+    } catch (...) {
+        return false;
+    }
+    if (!DecodeRows(&d, target.Pixels.data())) {
+        target = PixelBitmap{};
+        return false;
+    }
+    if (d.info.out_color_space == JCS_CMYK)
+        CmykToArgb(target.Pixels.data(), target.Pixels.size(), d.info.saw_Adobe_marker);
+    target.Width = width_;
+    target.Height = height_;
+    target.PixelWidth = static_cast<int>(outWidth);
+    target.PixelHeight = static_cast<int>(outHeight);
+    return true;
+}
+
+bool JpegPicture::SaveToFile(const std::string& path) const
+{
+    if (Empty())
+        return false;
+    return WriteWholeFile(path, bytes_);
+}

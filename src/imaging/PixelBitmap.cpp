@@ -1,0 +1,41 @@
+#include "imaging/PixelBitmap.h"
+
+#include <algorithm>
+#include <cstddef>
+
+void FillWhite(PixelBitmap& target, int width, int height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    target.Width = target.PixelWidth = width;
+    target.Height = target.PixelHeight = height;
+    target.Pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFFFFFFFFu);
+}
+
+// Nearest-neighbour sampling at pixel centres: it runs for every find, and a thumbnail of 80x80
+// gains little from filtering.
+void StretchDraw(const PixelBitmap& source, PixelBitmap& target)
+{
+    const int sw = source.PixelWidth;
+    const int sh = source.PixelHeight;
+    const int tw = target.PixelWidth;
+    const int th = target.PixelHeight;
+    if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0)
+        return;
+    if (source.Pixels.size() < static_cast<std::size_t>(sw) * static_cast<std::size_t>(sh) ||
+        target.Pixels.size() < static_cast<std::size_t>(tw) * static_cast<std::size_t>(th))
+        return;
+
+    std::vector<int> columns(static_cast<std::size_t>(tw));
+    for (int x = 0; x < tw; ++x)
+        columns[static_cast<std::size_t>(x)] =
+            static_cast<int>((static_cast<long long>(2 * x + 1) * sw) / (2LL * tw));
+
+    for (int y = 0; y < th; ++y) {
+        const int sy = static_cast<int>((static_cast<long long>(2 * y + 1) * sh) / (2LL * th));
+        const std::uint32_t* from = source.Pixels.data() + static_cast<std::size_t>(sy) * sw;
+        std::uint32_t* to = target.Pixels.data() + static_cast<std::size_t>(y) * tw;
+        for (int x = 0; x < tw; ++x)
+            to[x] = from[columns[static_cast<std::size_t>(x)]];
+    }
+}

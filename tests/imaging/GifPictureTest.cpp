@@ -1,0 +1,193 @@
+#include "Pictures.h"
+
+#include "imaging/GifPicture.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// giflib's own whole-file reader, as a second opinion on what a saved file holds.
+struct Slurped {
+    struct Close {
+        void operator()(GifFileType* gif) const
+        {
+            int error = 0;
+            DGifCloseFile(gif, &error);
+        }
+    };
+    std::unique_ptr<GifFileType, Close> gif;
+
+    explicit Slurped(const std::string& path)
+    {
+        int error = 0;
+        gif.reset(DGifOpenFileName(path.c_str(), &error));
+        if (!gif || DGifSlurp(gif.get()) != GIF_OK)
+            ADD_FAILURE() << "giflib cannot read " << path;
+    }
+    std::vector<std::uint8_t> Raster(int frame) const
+    {
+        const SavedImage& image = gif->SavedImages[frame];
+        return {image.RasterBits, image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height};
+    }
+    std::vector<std::pair<int, Bytes>> Extensions(int frame) const
+    {
+        const SavedImage& image = gif->SavedImages[frame];
+        std::vector<std::pair<int, Bytes>> all;
+        for (int i = 0; i < image.ExtensionBlockCount; ++i) {
+            const ExtensionBlock& block = image.ExtensionBlocks[i];
+            all.emplace_back(block.Function, Bytes(block.Bytes, block.Bytes + block.ByteCount));
+        }
+        return all;
+    }
+};
+
+bool Load(GifPicture& picture, const Bytes& bytes)
+{
+    MemoryStream stream = StreamOf(bytes);
+    return picture.LoadFromStream(stream);
+}
+
+TEST(GifPicture, DecodesLikeAnIndependentDecoderAndStopsAtTheTrailer)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"gif87a.gif", 120, 90},    {"gif89a_interlaced.gif", 120, 90}, {"gif87a_small.gif", 20, 10},
+        {"animated.gif", 64, 48},   {"gif89a_transparent.gif", 120, 90}, {"local_table_only.gif", 120, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes gif = PictureBytes(c.name);
+        const Bytes run = Concat({gif, Junk(2000)});
+        MemoryStream stream = StreamOf(run);
+        GifPicture picture;
+        ASSERT_TRUE(picture.LoadFromStream(stream));
+        EXPECT_EQ(stream.Position(), gif.size());
+        EXPECT_EQ(picture.Width(), c.width);
+        EXPECT_EQ(picture.Height(), c.height);
+        PixelBitmap bitmap;
+        ASSERT_TRUE(picture.ToBitmap(bitmap));
+        EXPECT_EQ(bitmap.PixelWidth, c.width);
+        EXPECT_EQ(bitmap.Pixels, ReferencePixels(c.name));
+    }
+}
+
+TEST(GifPicture, SaveWritesEveryFrameAndExtensionAgain)
+{
+    for (const char* name : {"animated.gif", "gif89a_interlaced.gif", "gif87a.gif", "gif89a_transparent.gif"}) {
+        SCOPED_TRACE(name);
+        GifPicture picture;
+        ASSERT_TRUE(Load(picture, PictureBytes(name)));
+        const std::string path = ScratchPath("saved.gif");
+        ASSERT_TRUE(picture.SaveToFile(path));
+
+        const Slurped original(PicturePath(name)), saved(path);
+        ASSERT_TRUE(original.gif && saved.gif);
+        ASSERT_EQ(saved.gif->ImageCount, original.gif->ImageCount);
+        EXPECT_EQ(std::string(DGifGetGifVersion(saved.gif.get())), DGifGetGifVersion(original.gif.get()));
+        for (int frame = 0; frame < original.gif->ImageCount; ++frame) {
+            EXPECT_EQ(saved.Raster(frame), original.Raster(frame)) << "frame " << frame;
+            EXPECT_EQ(saved.Extensions(frame), original.Extensions(frame)) << "frame " << frame;
+            EXPECT_EQ(saved.gif->SavedImages[frame].ImageDesc.Interlace,
+                      original.gif->SavedImages[frame].ImageDesc.Interlace);
+        }
+
+        GifPicture again;
+        ASSERT_TRUE(Load(again, ReadFileBytes(path)));
+        PixelBitmap bitmap;
+        ASSERT_TRUE(again.ToBitmap(bitmap));
+        EXPECT_EQ(bitmap.Pixels, ReferencePixels(name));
+    }
+}
+
+TEST(GifPicture, PackGivesALoneFrameItsTableAsTheGlobalOne)
+{
+    GifPicture picture;
+    ASSERT_TRUE(Load(picture, PictureBytes("local_table_only.gif")));
+    picture.Pack();
+    const std::string path = ScratchPath("packed.gif");
+    ASSERT_TRUE(picture.SaveToFile(path));
+    const Bytes saved = ReadFileBytes(path);
+    ASSERT_GT(saved.size(), 13u);
+    EXPECT_TRUE(saved[10] & 0x80);  // global colour table present
+
+    const Slurped packed(path);
+    ASSERT_TRUE(packed.gif);
+    EXPECT_EQ(packed.gif->SavedImages[0].ImageDesc.ColorMap, nullptr);
+    GifPicture again;
+    ASSERT_TRUE(Load(again, saved));
+    PixelBitmap bitmap;
+    ASSERT_TRUE(again.ToBitmap(bitmap));
+    EXPECT_EQ(bitmap.Pixels, ReferencePixels("local_table_only.gif"));
+
+    // Several frames: Pack leaves their tables where they are.
+    GifPicture animated;
+    ASSERT_TRUE(Load(animated, PictureBytes("animated.gif")));
+    animated.Pack();
+    ASSERT_TRUE(animated.SaveToFile(path));
+    EXPECT_EQ(Slurped(path).Raster(2), Slurped(PicturePath("animated.gif")).Raster(2));
+}
+
+// Every frame must be complete up to the trailer; browsers show partial GIFs, a find may not.
+TEST(GifPicture, RejectsIncompleteOrDamagedPictures)
+{
+    const Bytes gif = PictureBytes("animated.gif");
+    const Bytes still = PictureBytes("gif87a.gif");
+    Bytes noTrailer(gif.begin(), gif.end() - 1);
+    Bytes zeroScreen = still;
+    zeroScreen[6] = zeroScreen[7] = 0;  // logical screen width 0
+    Bytes zeroFrame = still;
+    const std::size_t descriptor = 13 + (3 << ((still[10] & 7) + 1));
+    ASSERT_EQ(still[descriptor], 0x2C);
+    zeroFrame[descriptor + 5] = zeroFrame[descriptor + 6] = 0;  // frame width 0
+
+    const std::pair<const char*, Bytes> cases[] = {
+        {"empty", {}},
+        {"junk", Junk(4096)},
+        {"no trailer", noTrailer},
+        {"no trailer, zeros after", Concat({noTrailer, Bytes(512, 0)})},
+        {"cut inside the last frame", Bytes(gif.begin(), gif.end() - 40)},
+        {"cut inside the first frame", Bytes(gif.begin(), gif.begin() + static_cast<long>(gif.size() / 4))},
+        {"header and colour table, then junk", Concat({Bytes(still.begin(), still.begin() + static_cast<long>(descriptor)), Junk(4096)})},
+        {"frame data replaced by junk", Concat({Bytes(still.begin(), still.begin() + static_cast<long>(descriptor) + 10), Junk(4096)})},
+        {"zero-size screen", zeroScreen},
+        {"zero-size frame", zeroFrame},
+        {"header only", Bytes(still.begin(), still.begin() + 13)},
+    };
+    for (const auto& [what, bytes] : cases) {
+        GifPicture picture;
+        EXPECT_FALSE(Load(picture, bytes)) << what;
+        EXPECT_TRUE(picture.Empty()) << what;
+        PixelBitmap bitmap;
+        EXPECT_FALSE(picture.ToBitmap(bitmap)) << what;
+        EXPECT_FALSE(picture.SaveToFile(ScratchPath("rejected.gif"))) << what;
+    }
+}
+
+TEST(GifPicture, TransparentPixelsShowWhite)
+{
+    GifPicture picture;
+    ASSERT_TRUE(Load(picture, PictureBytes("gif89a_transparent.gif")));
+    PixelBitmap bitmap;
+    ASSERT_TRUE(picture.ToBitmap(bitmap));
+    const Slurped file(PicturePath("gif89a_transparent.gif"));
+    const auto raster = file.Raster(0);
+    const auto opaque = ReferencePixels("gif87a.gif");  // the same picture without transparency
+    std::size_t white = 0;
+    for (std::size_t i = 0; i < raster.size(); ++i) {
+        if (raster[i] == 0) {
+            ++white;
+            ASSERT_EQ(bitmap.Pixels[i], 0xFFFFFFFFu);
+        } else {
+            ASSERT_EQ(bitmap.Pixels[i], opaque[i]);
+        }
+    }
+    EXPECT_GT(white, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include "Pictures.h"
+
+#include "imaging/JpegPicture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+JpegPicture Loaded(const Bytes& bytes)
+{
+    JpegPicture picture;
+    MemoryStream stream = StreamOf(bytes);
+    EXPECT_TRUE(picture.LoadFromStream(stream));
+    return picture;
+}
+
+// Pillow decodes with its own build of libjpeg; small differences of the colour conversion are
+// expected, CMYK's more (Pillow's conversion ignores the rounding).
+TEST(JpegPicture, DecodesLikeAnIndependentDecoder)
+{
+    struct Case {
+        const char* name;
+        int width, height, tolerance;
+    };
+    const Case cases[] = {
+        {"jfif_baseline.jpg", 200, 150, 2},  {"jfif_progressive.jpg", 200, 150, 2}, {"exif_baseline.jpg", 200, 150, 2},
+        {"jfif_grey.jpg", 200, 150, 2},      {"jfif_cmyk.jpg", 200, 150, 3},        {"jfif_odd.jpg", 37, 23, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = PictureBytes(c.name);
+        MemoryStream stream = StreamOf(bytes);
+        JpegPicture picture;
+        ASSERT_TRUE(picture.LoadFromStream(stream));
+        EXPECT_FALSE(picture.Empty());
+        EXPECT_EQ(stream.Position(), bytes.size());
+        EXPECT_EQ(picture.Width(), c.width);
+        EXPECT_EQ(picture.Height(), c.height);
+
+        PixelBitmap bitmap;
+        ASSERT_TRUE(picture.ToBitmap(bitmap));
+        EXPECT_EQ(bitmap.PixelWidth, c.width);
+        EXPECT_EQ(bitmap.PixelHeight, c.height);
+        EXPECT_LE(MaxChannelDifference(bitmap.Pixels, ReferencePixels(c.name)), c.tolerance);
+    }
+}
+
+// What a scan hands over: the picture's start and whatever the run held after it.
+TEST(JpegPicture, KeepsEveryByteFromThePositionAndSavesExactlyThem)
+{
+    const Bytes jpeg = PictureBytes("exif_baseline.jpg");
+    const Bytes junk = Junk(300);
+    const Bytes run = Concat({junk, jpeg, Junk(5000, 2)});
+    MemoryStream stream = StreamOf(run);
+    stream.SetPosition(junk.size());
+
+    JpegPicture picture;
+    ASSERT_TRUE(picture.LoadFromStream(stream));
+    EXPECT_EQ(stream.Position(), run.size());
+    const std::string path = ScratchPath("saved.jpg");
+    ASSERT_TRUE(picture.SaveToFile(path));
+    EXPECT_EQ(ReadFileBytes(path), Bytes(run.begin() + static_cast<long>(junk.size()), run.end()));
+
+    // Saving again replaces the file.
+    const Bytes small = PictureBytes("jfif_odd.jpg");
+    picture = Loaded(small);
+    ASSERT_TRUE(picture.SaveToFile(path));
+    EXPECT_EQ(ReadFileBytes(path), small);
+}
+
+TEST(JpegPicture, TruncatedPictureStillLoadsAndConverts)
+{
+    for (const char* name : {"jfif_baseline.jpg", "jfif_progressive.jpg"}) {
+        SCOPED_TRACE(name);
+        Bytes bytes = PictureBytes(name);
+        bytes.resize(bytes.size() * 6 / 10);
+        JpegPicture picture = Loaded(bytes);
+        PixelBitmap bitmap;
+        ASSERT_TRUE(picture.ToBitmap(bitmap));
+        ASSERT_EQ(bitmap.PixelWidth * bitmap.PixelHeight, 200 * 150);
+        if (std::string(name) == "jfif_baseline.jpg") {
+            // The rows that arrived are intact.
+            const auto reference = ReferencePixels(name);
+            const std::vector<std::uint32_t> top(bitmap.Pixels.begin(), bitmap.Pixels.begin() + 200 * 16);
+            EXPECT_LE(MaxChannelDifference(top, {reference.begin(), reference.begin() + 200 * 16}), 2);
+        }
+    }
+}
+
+TEST(JpegPicture, RejectsWhatItCannotParse)
+{
+    const Bytes jpeg = PictureBytes("jfif_baseline.jpg");
+    const Bytes cases[] = {
+        {},                                   // nothing at all
+        Junk(4096),                           // no JPEG
+        Bytes(jpeg.begin(), jpeg.begin() + 100),  // ends inside the header, before any scan
+        Concat({Bytes(jpeg.begin(), jpeg.begin() + 20), Junk(4096)}),  // JFIF header, then junk
+    };
+    for (const Bytes& bytes : cases) {
+        JpegPicture picture;
+        MemoryStream stream = StreamOf(bytes);
+        EXPECT_FALSE(picture.LoadFromStream(stream)) << bytes.size();
+        EXPECT_TRUE(picture.Empty());
+        PixelBitmap bitmap;
+        EXPECT_FALSE(picture.ToBitmap(bitmap));
+        EXPECT_FALSE(picture.SaveToFile(ScratchPath("rejected.jpg")));
+    }
+
+    // A failed load also empties a picture loaded before.
+    JpegPicture picture = Loaded(jpeg);
+    MemoryStream junk = StreamOf(Junk(100));
+    EXPECT_FALSE(picture.LoadFromStream(junk));
+    EXPECT_TRUE(picture.Empty());
+}
+
+// Damaged entropy data behind a good header is a warning for libjpeg: the picture still shows.
+TEST(JpegPicture, JunkAfterTheFirstScanStartIsOnlyAWarning)
+{
+    const Bytes jpeg = PictureBytes("jfif_baseline.jpg");
+    std::size_t scan = 2;
+    while (scan + 1 < jpeg.size() && !(jpeg[scan] == 0xFF && jpeg[scan + 1] == 0xDA))
+        ++scan;
+    const std::size_t scanHeader = scan + 2 + (jpeg[scan + 2] << 8 | jpeg[scan + 3]);
+    JpegPicture picture = Loaded(Concat({Bytes(jpeg.begin(), jpeg.begin() + static_cast<long>(scanHeader)), Junk(3000)}));
+    PixelBitmap bitmap;
+    EXPECT_TRUE(picture.ToBitmap(bitmap));
+}
+
+TEST(JpegPicture, ScaledDecodeKeepsThePictureSizeAndEnoughPixels)
+{
+    struct Case {
+        const char* name;
+        int minimumSide, pixelWidth, pixelHeight;
+    };
+    const Case cases[] = {
+        {"jfif_large.jpg", 100, 200, 150},     // 1/8: both sides stay above 100
+        {"jfif_large.jpg", 160, 400, 300},     // 1/8 would leave 150 rows
+        {"jfif_baseline.jpg", 100, 150, 113},  // 6/8: 5/8 would leave 94 rows
+        {"jfif_odd.jpg", 100, 37, 23},         // smaller than wanted: full size
+        {"jfif_large.jpg", 0, 1600, 1200},     // no minimum: full size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.minimumSide));
+        const JpegPicture picture = Loaded(PictureBytes(c.name));
+        PixelBitmap bitmap;
+        ASSERT_TRUE(picture.ToBitmap(bitmap, c.minimumSide));
+        EXPECT_EQ(bitmap.Width, picture.Width());
+        EXPECT_EQ(bitmap.Height, picture.Height());
+        EXPECT_EQ(bitmap.PixelWidth, c.pixelWidth);
+        EXPECT_EQ(bitmap.PixelHeight, c.pixelHeight);
+        EXPECT_EQ(bitmap.Pixels.size(), static_cast<std::size_t>(c.pixelWidth) * c.pixelHeight);
+    }
+}
+
+// A few header bytes can claim gigapixels; no decode may try to allocate for them.
+TEST(JpegPicture, HugeHeaderIsRefusedWhenDecoding)
+{
+    struct Case {
+        const char* name;
+        int side;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"jfif_baseline.jpg", 60000, "3.6 gigapixels, even 1/8 would be 56 megapixels"},
+        {"jfif_progressive.jpg", 60000, "3.6 gigapixels"},
+        {"jfif_progressive.jpg", 16000, "256 megapixels whose coefficients need 768 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.why);
+        Bytes bytes = PictureBytes(c.name);
+        std::size_t sof = 2;
+        while (!(bytes[sof] == 0xFF && (bytes[sof + 1] == 0xC0 || bytes[sof + 1] == 0xC2)))
+            ++sof;
+        for (std::size_t at : {sof + 5, sof + 7}) {  // height, width
+            bytes[at] = static_cast<std::uint8_t>(c.side >> 8);
+            bytes[at + 1] = static_cast<std::uint8_t>(c.side & 0xFF);
+        }
+        const JpegPicture picture = Loaded(bytes);
+        EXPECT_EQ(picture.Width(), c.side);
+        PixelBitmap bitmap;
+        EXPECT_FALSE(picture.ToBitmap(bitmap));
+        EXPECT_FALSE(picture.ToBitmap(bitmap, 100));
+        EXPECT_TRUE(bitmap.Pixels.empty());
+    }
+}
+
+}  // namespace

@@ -1,10 +1,19 @@
+#include "cli/CliScan.h"
 #include "cli/Commands.h"
 
 #include <cstdio>
+#include <string>
 
-// FIXME: not built yet.
-int RunFindCommand(std::span<const std::string_view>)
+int RunFindCommand(std::span<const std::string_view> args)
 {
-    std::fputs("quillory-cli: this command is not available yet\n", stderr);
-    return 1;
+    if (args.size() != 1 || args[0].empty() || args[0].starts_with("-")) {
+        std::fputs("usage: quillory-cli find SOURCE\n", stderr);
+        return 2;
+    }
+    FoundImages finds{std::string()};
+    TerminalScanHost host(finds, true);
+    if (!PrepareSource(std::string(args[0])))
+        return 1;
+    ScanPreparedVolume(host, finds);
+    return 0;
 }

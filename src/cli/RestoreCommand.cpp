@@ -1,10 +1,149 @@
+#include "cli/CliScan.h"
 #include "cli/Commands.h"
+#include "cli/SameVolume.h"
+#include "recovery/FindFile.h"
+#include "shell/core/LanguageFiles.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <string>
 
-// FIXME: not built yet.
-int RunRestoreCommand(std::span<const std::string_view>)
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* Usage = "usage: quillory-cli restore SOURCE --to DIR [--kind jpg|gif|png]\n";
+
+struct RestoreOptions {
+    std::string Source;
+    std::string Folder;
+    std::optional<ImageKind> Kind;
+};
+
+std::optional<RestoreOptions> ParseOptions(std::span<const std::string_view> args)
 {
-    std::fputs("quillory-cli: this command is not available yet\n", stderr);
-    return 1;
+    RestoreOptions options;
+    bool haveSource = false;
+    bool haveFolder = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--to" || arg == "--kind") {
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                return std::nullopt;
+            const std::string_view value = args[++i];
+            if (arg == "--to") {
+                if (haveFolder)
+                    return std::nullopt;
+                options.Folder = value;
+                haveFolder = true;
+            } else {
+                if (options.Kind)
+                    return std::nullopt;
+                if (value == "jpg")
+                    options.Kind = ImageKind::Jpg;
+                else if (value == "gif")
+                    options.Kind = ImageKind::Gif;
+                else if (value == "png")
+                    options.Kind = ImageKind::Png;
+                else
+                    return std::nullopt;
+            }
+        } else if (arg.starts_with("-") || arg.empty() || haveSource) {
+            return std::nullopt;
+        } else {
+            options.Source = arg;
+            haveSource = true;
+        }
+    }
+    if (!haveSource || !haveFolder)
+        return std::nullopt;
+    return options;
+}
+
+// The folder itself when it exists, else the folder that would hold it once created.
+std::string ExistingPlace(const std::string& folder)
+{
+    struct stat info {};
+    if (stat(folder.c_str(), &info) == 0)
+        return folder;
+    std::string parent = folder;
+    while (parent.size() > 1 && parent.back() == '/')
+        parent.pop_back();
+    const auto slash = parent.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : parent.substr(0, slash);
+}
+
+// Creates the last level of folder when it is missing, as the Restore command does.
+bool EnsureFolder(const std::string& folder)
+{
+    struct stat info {};
+    if (stat(folder.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    return mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+} // namespace
+
+int RunRestoreCommand(std::span<const std::string_view> args)
+{
+    const auto options = ParseOptions(args);
+    if (!options) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+
+    // Writing to the scanned volume could overwrite the very clusters being recovered.
+    if (FolderIsOnVolume(ExistingPlace(options->Folder), options->Source)) {
+        std::fprintf(stderr, "%s\n", ReadLanguageText("File", "Message11", "The folder for restored files lies on the volume being scanned!").c_str());
+        return 1;
+    }
+
+    if (!PrepareSource(options->Source))
+        return 1;
+    // Created before the scan, so that a long scan is not spent for a folder that cannot be had.
+    if (!EnsureFolder(options->Folder)) {
+        std::fprintf(stderr, "%s\n", ReadLanguageText("File", "Message8", "Folder to save restored files does not exist!").c_str());
+        return 1;
+    }
+
+    FoundImages finds{std::string()};
+    TerminalScanHost host(finds, false);
+    ScanPreparedVolume(host, finds);
+    // Ctrl-C during the scan ends the scan only; the finds made so far are still restored, and a
+    // second Ctrl-C stops the writing.
+    ClearStopRequest();
+
+    FindFileWork work;
+    std::int32_t restored = 0;
+    std::int32_t notWritten = 0;
+    for (const FoundList::Section& section : finds.List().Sections()) {
+        for (ImageKind kind : AllImageKinds) {
+            if (section.Name != SectionName(kind) || (options->Kind && *options->Kind != kind))
+                continue;
+            for (const FoundList::Entry& entry : section.Entries) {
+                if (StopRequested())
+                    break;
+                switch (RestoreFind(finds, kind, entry.Key, options->Folder, work)) {
+                case FindFileResult::Written:
+                    ++restored;
+                    break;
+                case FindFileResult::WriteFailed:
+                    ++notWritten;
+                    break;
+                case FindFileResult::Skipped:
+                    break;
+                }
+            }
+        }
+    }
+
+    std::printf("%d %s\n", restored, ReadLanguageText("File", "Message9", "file(s) restored!").c_str());
+    if (notWritten > 0) {
+        std::fprintf(stderr, "%d %s\n", notWritten, ReadLanguageText("File", "Message10", "file(s) could not be written!").c_str());
+        return 1;
+    }
+    return 0;
 }

@@ -1,0 +1,14 @@
+// The scan both quillory-cli find and restore run: prepare SOURCE as the Find command does, then
+// walk it with the FAT or NTFS scan.
+#pragma once
+
+#include "cli/TerminalScanHost.h"
+
+#include <string>
+
+// Makes source the volume in use and loads its layout. False when it cannot, with the reason (a
+// text of the language file) on stderr.
+bool PrepareSource(const std::string& source);
+
+// Empties finds and scans the prepared volume into them, until its end or a Ctrl-C stop.
+void ScanPreparedVolume(TerminalScanHost& host, FoundImages& finds);

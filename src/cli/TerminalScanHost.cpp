@@ -1,0 +1,188 @@
+#include "cli/TerminalScanHost.h"
+
+#include "volume/Unit0.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequest = 0;
+
+extern "C" void OnInterrupt(int)
+{
+    stopRequest = 1;
+}
+
+constexpr auto RedrawInterval = std::chrono::milliseconds(100);
+// The clock is read only every so many pumps, so the pump stays a counter and a test.
+constexpr std::uint32_t PumpsPerClockRead = 64;
+constexpr int BarCells = 20;
+
+std::string Duration(double seconds)
+{
+    const long whole = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
+    char text[32];
+    if (whole >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+int TerminalColumns()
+{
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
+
+} // namespace
+
+void InstallStopRequestHandler()
+{
+    struct sigaction action{};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool StopRequested()
+{
+    return stopRequest != 0;
+}
+
+void ClearStopRequest()
+{
+    stopRequest = 0;
+}
+
+TerminalScanHost::TerminalScanHost(FoundImages& finds, bool printFinds)
+    : finds_(finds),
+      printFinds_(printFinds),
+      barOnTerminal_(isatty(STDERR_FILENO) == 1),
+      findsOnTerminal_(isatty(STDOUT_FILENO) == 1)
+{
+    finds_.SetView(this);
+}
+
+void TerminalScanHost::BeginScan()
+{
+    running_ = true;
+    stopped_ = false;
+    gauge_ = 0;
+    done_ = total_ = 0;
+    start_ = lastDraw_ = std::chrono::steady_clock::now();
+    if (barOnTerminal_)
+        DrawBar();
+}
+
+void TerminalScanHost::EndScan()
+{
+    running_ = false;
+    ClearBar();
+    char line[256];
+    std::snprintf(line, sizeof line, "%d JPG, %d GIF, %d PNG found; %llu of %llu MiB walked in %s%s\n",
+                  finds_.Count(ImageKind::Jpg), finds_.Count(ImageKind::Gif), finds_.Count(ImageKind::Png),
+                  static_cast<unsigned long long>(done_ >> 20), static_cast<unsigned long long>(total_ >> 20),
+                  Duration(ElapsedSeconds()).c_str(), stopped_ ? " (stopped)" : "");
+    std::fputs(line, stderr);
+}
+
+void TerminalScanHost::PumpMessages()
+{
+    if (stopRequest && running_) {
+        running_ = false;
+        stopped_ = true;
+    }
+    if (!barOnTerminal_ || ++pumpsSinceClock_ < PumpsPerClockRead)
+        return;
+    pumpsSinceClock_ = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastDraw_ >= RedrawInterval) {
+        lastDraw_ = now;
+        DrawBar();
+    }
+}
+
+void TerminalScanHost::AdvanceGauge()
+{
+    if (gauge_ < 100)
+        ++gauge_;
+}
+
+void TerminalScanHost::ScanPosition(std::uint64_t done, std::uint64_t total)
+{
+    // The NTFS bitmap is kept in whole clusters and so covers more than the volume; its tail is
+    // walked quickly and shown as the volume's end.
+    const std::uint64_t volumeBytes = std::uint64_t{Geometry.TotalSectors} * static_cast<std::uint32_t>(Geometry.BytesPerSector);
+    if (volumeBytes > 0 && total > volumeBytes)
+        total = volumeBytes;
+    done_ = done < total ? done : total;
+    total_ = total;
+}
+
+void TerminalScanHost::AddFoundImage(ImageKinds kinds, MemoryStream& stream, std::int32_t cluster)
+{
+    finds_.AddFoundImage(kinds, stream, cluster);
+}
+
+void TerminalScanHost::FindRecorded(ImageKind kind, std::string_view key, std::int32_t cluster, const PixelBitmap& picture)
+{
+    if (!printFinds_)
+        return;
+    // A find line on the same terminal would otherwise be glued to the bar.
+    if (findsOnTerminal_)
+        ClearBar();
+    const std::string_view section = SectionName(kind);
+    std::printf("%.*s\t%.*s\t%d\t%dx%d\n", static_cast<int>(section.size()), section.data(),
+                static_cast<int>(key.size()), key.data(), cluster, picture.Width, picture.Height);
+    std::fflush(stdout);
+    if (findsOnTerminal_ && barOnTerminal_)
+        DrawBar();
+}
+
+double TerminalScanHost::ElapsedSeconds() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void TerminalScanHost::DrawBar()
+{
+    if (!barOnTerminal_)
+        return;
+    const double fraction = total_ ? static_cast<double>(done_) / static_cast<double>(total_) : 0.0;
+    const int filled = static_cast<int>(fraction * BarCells);
+    std::string bar(static_cast<std::size_t>(filled < BarCells ? filled : BarCells), '#');
+    bar.resize(BarCells, '.');
+    const double elapsed = ElapsedSeconds();
+    const std::string left = fraction > 0.001 ? Duration(elapsed * (1.0 - fraction) / fraction) : "?";
+
+    char line[256];
+    std::snprintf(line, sizeof line, "[%s] %3d%%  %llu/%llu MiB  JPG %d GIF %d PNG %d  %s elapsed, %s left%s",
+                  bar.c_str(), static_cast<int>(fraction * 100), static_cast<unsigned long long>(done_ >> 20),
+                  static_cast<unsigned long long>(total_ >> 20), finds_.Count(ImageKind::Jpg),
+                  finds_.Count(ImageKind::Gif), finds_.Count(ImageKind::Png), Duration(elapsed).c_str(),
+                  left.c_str(), running_ ? "" : "  stopping");
+    std::string text = line;
+    const int columns = TerminalColumns();
+    if (static_cast<int>(text.size()) >= columns)
+        text.resize(static_cast<std::size_t>(columns > 1 ? columns - 1 : 0));
+    std::fprintf(stderr, "\r%s\033[K", text.c_str());
+    std::fflush(stderr);
+    barShown_ = true;
+}
+
+void TerminalScanHost::ClearBar()
+{
+    if (!barShown_)
+        return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    barShown_ = false;
+}

@@ -1,0 +1,54 @@
+// quillory-cli's side of a scan: the pump that notices Ctrl-C, a progress bar on a terminal (or a
+// closing summary line otherwise), and one stdout line per find.
+#pragma once
+
+#include "discovery/FoundImages.h"
+#include "discovery/ScanHost.h"
+
+#include <chrono>
+#include <cstdint>
+
+// Makes Ctrl-C (SIGINT) a stop request instead of ending the process.
+void InstallStopRequestHandler();
+bool StopRequested();
+void ClearStopRequest();
+
+class TerminalScanHost : public ScanHost, public FoundView {
+public:
+    // printFinds: write "section TAB key TAB cluster TAB WIDTHxHEIGHT" to stdout for every find.
+    TerminalScanHost(FoundImages& finds, bool printFinds);
+
+    // Starts a scan: the operation runs, the gauge is at 0, the clock starts.
+    void BeginScan();
+    // Ends it: the operation stops, and the bar gives way to a closing summary line on stderr.
+    void EndScan();
+    bool WasStopped() const { return stopped_; }
+
+    void PumpMessages() override;
+    bool OperationRunning() const override { return running_; }
+    int GaugePercent() const override { return gauge_; }
+    void AdvanceGauge() override;
+    void ScanPosition(std::uint64_t done, std::uint64_t total) override;
+    void AddFoundImage(ImageKinds kinds, MemoryStream& stream, std::int32_t cluster) override;
+
+    void FindRecorded(ImageKind kind, std::string_view key, std::int32_t cluster, const PixelBitmap& picture) override;
+
+private:
+    void DrawBar();
+    void ClearBar();
+    double ElapsedSeconds() const;
+
+    FoundImages& finds_;
+    bool printFinds_;
+    bool barOnTerminal_;
+    bool findsOnTerminal_;
+    bool running_ = false;
+    bool stopped_ = false;
+    bool barShown_ = false;
+    int gauge_ = 0;
+    std::uint32_t pumpsSinceClock_ = 0;
+    std::uint64_t done_ = 0;
+    std::uint64_t total_ = 0;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastDraw_;
+};

@@ -1,0 +1,226 @@
+// The walk of the FAT and NTFS scans over small synthetic allocation tables: which clusters start
+// a run, how long each run read is, where the walk goes next, where it ends, Stop and the gauge.
+// Clusters are 512 bytes; a "signature" is "GIF" at a cluster start. Offers are recorded as
+// (cluster, bytes from that cluster to the end of the run read).
+#include "TestSupport.h"
+
+#include "discovery/ScanSteps.h"
+#include "discovery/Scans.h"
+#include "volume/Unit0.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int Cluster = 512;
+
+using Offers = std::vector<std::pair<std::int32_t, std::size_t>>;
+
+Offers Recorded(const RecordingHost& host)
+{
+    Offers offers;
+    for (const Offer& offer : host.Offers) {
+        EXPECT_EQ(offer.Head.size() >= 3 ? std::string(offer.Head.begin(), offer.Head.begin() + 3) : "", "GIF");
+        offers.emplace_back(offer.Cluster, offer.Bytes);
+    }
+    return offers;
+}
+
+// Writes an image whose cluster n lies at byte (n - firstCluster) * 512 and carries "GIF" where asked.
+void WriteImage(const std::string& path, std::int64_t clusters, std::int64_t firstCluster, const std::vector<std::int64_t>& signatures)
+{
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(clusters * Cluster), 0x5A);
+    for (std::int64_t cluster : signatures) {
+        const std::size_t at = static_cast<std::size_t>((cluster - firstCluster) * Cluster);
+        bytes[at] = 'G';
+        bytes[at + 1] = 'I';
+        bytes[at + 2] = 'F';
+    }
+    WriteFileBytes(path, bytes);
+}
+
+struct FreeRange {
+    std::int32_t First, Last;
+};
+
+struct FatCase {
+    const char* Name;
+    std::uint32_t TotalClusters;
+    std::vector<FreeRange> Free;          // every other entry is in use
+    std::vector<std::int64_t> Signatures;
+    Offers Expected;
+    int FatEntries = 0;                   // entries held in FatImage; 0: TotalClusters + 64
+    std::uint8_t Kind = 32;
+};
+
+// Cluster n of the FAT scan is at sector n - 2: no reserved sectors, no FAT, no root directory.
+void PrepareFat(const FatCase& c, const std::string& image)
+{
+    const int entries = c.FatEntries ? c.FatEntries : static_cast<int>(c.TotalClusters) + 64;
+    const int width = c.Kind == 32 ? 4 : 2;
+    Geometry = VolumeGeometry{};
+    Geometry.DriveName = image;
+    Geometry.BytesPerSector = Cluster;
+    Geometry.SectorsPerCluster = 1;
+    Geometry.FileSystemKind = c.Kind;
+    Geometry.TotalClusters = c.TotalClusters;
+    Geometry.FatImage.assign(static_cast<std::size_t>(entries * width), 0xFF);
+    for (const FreeRange& range : c.Free)
+        for (int n = range.First; n <= range.Last && n < entries; ++n)
+            std::fill_n(Geometry.FatImage.begin() + n * width, width, 0);
+    Geometry.FatBytes = static_cast<std::int32_t>(Geometry.FatImage.size());
+    WriteImage(image, c.TotalClusters + 64, 2, c.Signatures);
+}
+
+class FatTraversal : public testing::TestWithParam<FatCase> {};
+
+TEST_P(FatTraversal, OffersTheExpectedRuns)
+{
+    const FatCase& c = GetParam();
+    const std::string image = FreshFolder("fat_traversal") + "/volume.img";
+    PrepareFat(c, image);
+    RecordingHost host;
+    FATFind(host);
+    EXPECT_EQ(Recorded(host), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FatTraversal, testing::Values(
+    FatCase{"UsedClusterNeverStartsARun", 200, {}, {50}, {}},
+    FatCase{"RunEndsAtUsedEntry", 200, {{100, 104}, {106, 107}}, {102, 106}, {{102, 3 * Cluster}, {106, 2 * Cluster}}},
+    // Without a candidate the walk moves 32 on: 133 is the next step, 132 is never looked at.
+    FatCase{"NoCandidateAdvances33", 200, {{100, 104}, {130, 140}}, {132, 134}, {{134, 7 * Cluster}}},
+    FatCase{"LoneFreeClusterReads32", 200, {{100, 100}}, {120}, {{120, 12 * Cluster}}},
+    // 40 free: 32 are read; after the find the walk goes on at 133, passing over 132.
+    FatCase{"ClusterAfterRunPassedOver", 200, {{100, 139}}, {110, 132, 134}, {{110, 22 * Cluster}, {134, 6 * Cluster}}},
+    FatCase{"OnlyFirstOfTwoInARun", 200, {{100, 110}}, {102, 105}, {{102, 9 * Cluster}}},
+    FatCase{"LastStepIsTotalMinus8", 200, {{192, 193}}, {192}, {{192, 2 * Cluster}}},
+    FatCase{"BeyondTotalMinus8NoStep", 200, {{193, 194}}, {193}, {}},
+    // Entries past the FAT copy count as free: 151 starts a run of 32.
+    FatCase{"EntriesPastFatAreFree", 200, {}, {160}, {{160, 23 * Cluster}}, 151},
+    FatCase{"Fat16TwoByteEntries", 200, {{100, 104}}, {101}, {{101, 4 * Cluster}}, 0, 16},
+    FatCase{"EightClustersScanNothing", 8, {{2, 7}}, {2, 3}, {}},
+    FatCase{"UnknownSizeScansNothing", 0, {{2, 7}}, {2, 3}, {}}),
+    [](const testing::TestParamInfo<FatCase>& info) { return std::string(info.param.Name); });
+
+struct NtfsCase {
+    const char* Name;
+    std::uint64_t Length;                 // bitmap bytes; the image holds 8 * Length clusters
+    std::vector<std::uint64_t> FreeBytes; // every other byte is non-zero
+    std::vector<std::int64_t> Signatures;
+    Offers Expected;
+};
+
+void PrepareNtfs(const NtfsCase& c, const std::string& image)
+{
+    Geometry = VolumeGeometry{};
+    Geometry.DriveName = image;
+    Geometry.BytesPerSector = Cluster;
+    Geometry.SectorsPerCluster = 1;
+    Geometry.FileSystemKind = 64;
+    Geometry.ClusterBitmap.assign(c.Length, 0x01);
+    for (std::uint64_t free : c.FreeBytes)
+        Geometry.ClusterBitmap[free] = 0;
+    Geometry.ClusterBitmapLength = c.Length;
+    WriteImage(image, static_cast<std::int64_t>(c.Length * 8), 0, c.Signatures);
+}
+
+class NtfsTraversal : public testing::TestWithParam<NtfsCase> {};
+
+TEST_P(NtfsTraversal, OffersTheExpectedChunks)
+{
+    const NtfsCase& c = GetParam();
+    const std::string image = FreshFolder("ntfs_traversal") + "/volume.img";
+    PrepareNtfs(c, image);
+    RecordingHost host;
+    NTFSFind(host);
+    EXPECT_EQ(Recorded(host), c.Expected);
+}
+
+std::vector<std::uint64_t> Range(std::uint64_t first, std::uint64_t last)
+{
+    std::vector<std::uint64_t> bytes;
+    for (std::uint64_t b = first; b <= last; ++b)
+        bytes.push_back(b);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NtfsTraversal, testing::Values(
+    NtfsCase{"NoFreeByteNoRead", 100, {}, {84}, {}},
+    NtfsCase{"FreeThenFreeReads256", 100, {10, 11}, {84}, {{84, 252 * Cluster}}},
+    NtfsCase{"ChunkReachesNextFreeByte", 100, {10, 14}, {100}, {{100, 12 * Cluster}}},
+    NtfsCase{"FifthClusterOfByte1000", 1100, {1000, 1001}, {8004}, {{8004, 252 * Cluster}}},
+    // 48 clusters into a chunk of 256, with the byte examined next free: offered twice.
+    NtfsCase{"SameClusterOfferedAgain", 100, Range(10, 40), {128}, {{128, 208 * Cluster}, {128, 256 * Cluster}}},
+    // The walk starts at byte 3; after a find of a 32-byte chunk it examines 6 bytes further on.
+    NtfsCase{"FirstByteExaminedIsThree", 100, {0, 1, 2, 3, 4}, {0, 8, 16, 24}, {{24, 256 * Cluster}}},
+    NtfsCase{"AdvanceAfterFind", 100, Range(10, 30), {80, 120, 128}, {{80, 256 * Cluster}, {128, 256 * Cluster}}},
+    // Bytes past the bitmap count as in use, so the chunk at the last byte is 32 bytes long.
+    NtfsCase{"LastExaminedIsLengthMinus8", 100, {92}, {736}, {{736, 256 * Cluster}}},
+    NtfsCase{"LastSevenBytesNeverStart", 100, {93, 99}, {744, 792}, {}},
+    NtfsCase{"EightBytesScanNothing", 8, {3, 4}, {24}, {}}),
+    [](const testing::TestParamInfo<NtfsCase>& info) { return std::string(info.param.Name); });
+
+TEST(ScanStop, FatStopDuringRunMeasurementReadsNothingMore)
+{
+    const std::string image = FreshFolder("fat_stop") + "/volume.img";
+    PrepareFat(FatCase{"", 200, {{2, 199}}, {2, 3, 4, 50, 150}, {}}, image);
+    RecordingHost host;
+    host.StopAtPump(2);   // the first pump of the first run measurement
+    FATFind(host);
+    EXPECT_TRUE(host.Offers.empty());
+    EXPECT_EQ(host.GaugeAdvances, host.GaugeAdvancesAtStop);
+    // Every remaining cluster number up to 192 still costs one step with its pump.
+    EXPECT_EQ(host.Pumps, 2u + (192u - 2u));
+}
+
+TEST(ScanStop, NtfsStopRunsOutTheBitmapWithoutReading)
+{
+    const std::string image = FreshFolder("ntfs_stop") + "/volume.img";
+    PrepareNtfs(NtfsCase{"", 100, Range(0, 99), {24, 400, 700}, {}}, image);
+    RecordingHost host;
+    host.StopAtPump(2);
+    NTFSFind(host);
+    // Byte 3 gave a find, which moved the walk to byte 9; the stop came there. Bytes 10 to 92
+    // then cost one pump each and nothing else.
+    ASSERT_EQ(host.Offers.size(), 1u);
+    EXPECT_EQ(host.Offers[0].Cluster, 24);
+    EXPECT_EQ(host.GaugeAdvances, host.GaugeAdvancesAtStop);
+    EXPECT_EQ(host.Pumps, 2u + (92u - 10u + 1u));
+}
+
+TEST(ScanGauge, FollowsOnePointPerStepAndTrailsWhenStepsJump)
+{
+    const std::string image = FreshFolder("gauge") + "/volume.img";
+    {
+        // Every cluster in use: one step per cluster, up to 992 of 1000.
+        PrepareFat(FatCase{"", 1000, {}, {}, {}}, image);
+        RecordingHost host;
+        FATFind(host);
+        EXPECT_EQ(host.GaugePercent(), 99);
+        EXPECT_EQ(host.GaugeAdvances, 99u);
+    }
+    {
+        // Every cluster free, nothing found: steps at 2, 35, ..., 992; one point each after the first.
+        PrepareFat(FatCase{"", 1000, {{2, 1100}}, {}, {}}, image);
+        RecordingHost host;
+        FATFind(host);
+        EXPECT_EQ(host.GaugePercent(), 30);
+    }
+}
+
+TEST(ScanGauge, PercentageIsComputedIn64Bits)
+{
+    RecordingHost host;
+    for (int i = 0; i < 83; ++i)
+        host.AdvanceGauge();
+    // 50,000,000 x 100 does not fit 32 bits; the true percentage is 83.
+    StepGauge(host, 50'000'000, 60'000'000);
+    EXPECT_EQ(host.GaugePercent(), 83);
+    StepGauge(host, 50'400'000, 60'000'000);
+    EXPECT_EQ(host.GaugePercent(), 84);
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace {
 
@@ -32,10 +33,45 @@ void CountWarning(j_common_ptr info, int level)
 
 void PrintNothing(j_common_ptr) {}
 
+// An in-memory source that notes when the data ran out. Like libjpeg's own memory source it then
+// warns and supplies an end-of-image marker, so a truncated picture decodes.
+struct MemorySource {
+    jpeg_source_mgr manager;
+    bool exhausted;
+};
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+boolean FillInput(j_decompress_ptr info)
+{
+    static const JOCTET endOfImage[] = {0xFF, JPEG_EOI};
+    auto* source = reinterpret_cast<MemorySource*>(info->src);
+    source->exhausted = true;
+    WARNMS(info, JWRN_JPEG_EOF);
+    source->manager.next_input_byte = endOfImage;
+    source->manager.bytes_in_buffer = sizeof endOfImage;
+    return TRUE;
+}
+
+void SkipInput(j_decompress_ptr info, long count)
+{
+    jpeg_source_mgr* source = info->src;
+    while (count > static_cast<long>(source->bytes_in_buffer)) {
+        count -= static_cast<long>(source->bytes_in_buffer);
+        FillInput(info);
+    }
+    if (count > 0) {
+        source->next_input_byte += count;
+        source->bytes_in_buffer -= static_cast<std::size_t>(count);
+    }
+}
+
 // Owns one decompressor from creation to destruction, whatever happens in between.
 struct Decompressor {
     jpeg_decompress_struct info{};
     JpegErrors errors{};
+    MemorySource source{};
 
     Decompressor()
     {
@@ -68,7 +104,15 @@ bool ReadHeader(Decompressor* d, const std::uint8_t* data, std::size_t size)
     // Progressive pictures keep all coefficients in memory; a header claiming a huge picture
     // then fails here instead of allocating without end.
     d->info.mem->max_memory_to_use = static_cast<long>(MaxDecoderBytes);
-    jpeg_mem_src(&d->info, data, static_cast<unsigned long>(size));
+    d->source.manager.init_source = InitSource;
+    d->source.manager.fill_input_buffer = FillInput;
+    d->source.manager.skip_input_data = SkipInput;
+    d->source.manager.resync_to_restart = jpeg_resync_to_restart;
+    d->source.manager.term_source = TermSource;
+    d->source.manager.next_input_byte = data;
+    d->source.manager.bytes_in_buffer = size;
+    d->source.exhausted = false;
+    d->info.src = &d->source.manager;
     return jpeg_read_header(&d->info, TRUE) == JPEG_HEADER_OK;
 }
 
@@ -91,21 +135,53 @@ bool PrepareOutput(Decompressor* d, const DecodeOptions* options)
     return info.output_components == 4;
 }
 
+// True when every block after the end of the data decodes to mid grey (all its coefficients stay
+// zero) and nothing later can change rows already produced: a single sequential scan converted
+// to RGB. Camera photos are such pictures.
+bool RestIsGreyAfterTheData(const jpeg_decompress_struct& info)
+{
+    const bool grey = info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_GRAYSCALE ||
+                      info.jpeg_color_space == JCS_RGB;
+    return grey && info.out_color_space == NativeArgb && !info.progressive_mode &&
+           info.comps_in_scan == info.num_components;
+}
+
+// The output row at which decoding may stop, given the rows produced by the time the data ran
+// out: libjpeg reads at most one iMCU row ahead of its output, and upsampling looks one further,
+// so three whole iMCU rows on everything left is grey.
+JDIMENSION StopRow(const jpeg_decompress_struct& info, JDIMENSION rowAtEnd)
+{
+    const JDIMENSION rowsPerImcu = static_cast<JDIMENSION>(info.max_v_samp_factor * info.min_DCT_scaled_size);
+    const JDIMENSION stop = (rowAtEnd / rowsPerImcu + 3) * rowsPerImcu;
+    return std::min(stop, info.output_height);
+}
+
+// A truncated photo is mostly rows after its data, which libjpeg would still run through the
+// whole pipeline only to produce grey: they are filled directly instead.
+constexpr std::uint32_t MidGrey = 0xFF808080u;
+
 bool DecodeRows(Decompressor* d, std::uint32_t* pixels)
 {
     if (setjmp(d->errors.jump))
         return false;
     jpeg_decompress_struct& info = d->info;
     jpeg_start_decompress(&info);
+    const bool mayStopEarly = RestIsGreyAfterTheData(info);
+    JDIMENSION stop = info.output_height;
     JSAMPROW rows[16];
-    while (info.output_scanline < info.output_height) {
+    while (info.output_scanline < stop) {
         const JDIMENSION first = info.output_scanline;
         const JDIMENSION count = std::min<JDIMENSION>(16, info.output_height - first);
         for (JDIMENSION i = 0; i < count; ++i)
             rows[i] = reinterpret_cast<JSAMPROW>(pixels + static_cast<std::size_t>(first + i) * info.output_width);
         if (jpeg_read_scanlines(&info, rows, count) == 0)
             return false;
+        if (mayStopEarly && d->source.exhausted && stop == info.output_height)
+            stop = StopRow(info, info.output_scanline);
     }
+    const std::size_t done = static_cast<std::size_t>(info.output_scanline) * info.output_width;
+    const std::size_t all = static_cast<std::size_t>(info.output_height) * info.output_width;
+    std::fill(pixels + done, pixels + all, MidGrey);
     return true;
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>  // jpeglib.h needs FILE
+#include <jpeglib.h>
+
 namespace {
 
 JpegPicture Loaded(const Bytes& bytes)
@@ -182,6 +185,88 @@ TEST(JpegPicture, HugeHeaderIsRefusedWhenDecoding)
         EXPECT_FALSE(picture.ToBitmap(bitmap, 100));
         EXPECT_TRUE(bitmap.Pixels.empty());
     }
+}
+
+// libjpeg's plain memory source and loop, nothing skipped: what a truncated photo must look like.
+std::vector<std::uint32_t> PlainDecode(const Bytes& bytes, int scale, bool fast)
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    errors.emit_message = [](j_common_ptr, int) {};
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), bytes.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRA;
+    info.scale_num = static_cast<unsigned>(scale);
+    info.scale_denom = 8;
+    if (fast) {
+        info.dct_method = JDCT_IFAST;
+        info.do_fancy_upsampling = FALSE;
+    }
+    jpeg_start_decompress(&info);
+    std::vector<std::uint32_t> pixels(std::size_t{info.output_width} * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(&pixels[std::size_t{info.output_scanline} * info.output_width]);
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_destroy_decompress(&info);
+    return pixels;
+}
+
+Bytes EncodeWithRestarts(int width, int height, int sampling)
+{
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = sampling;
+    info.restart_in_rows = 1;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = &rgb[std::size_t{info.next_scanline} * width * 3];
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    Bytes bytes(out, out + size);
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return bytes;
+}
+
+// The rows after the end of a truncated photo are filled without decoding them; the result must
+// be exactly what libjpeg makes of the whole run.
+TEST(JpegPicture, TruncatedPhotoLooksExactlyAsLibjpegDecodesIt)
+{
+    const std::pair<const char*, Bytes> pictures[] = {
+        {"1600x1200 4:2:0", PictureBytes("jfif_large.jpg")},
+        {"restarts 4:2:0", EncodeWithRestarts(333, 250, 2)},
+        {"restarts 4:4:4", EncodeWithRestarts(333, 250, 1)},
+        {"grey", PictureBytes("jfif_grey.jpg")},
+    };
+    for (const auto& [what, whole] : pictures)
+        for (int percent : {10, 20, 57, 99}) {
+            SCOPED_TRACE(std::string(what) + " cut at " + std::to_string(percent) + "%");
+            const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * percent / 100));
+            const JpegPicture picture = Loaded(cut);
+            for (int minimumSide : {0, 100}) {
+                PixelBitmap bitmap;
+                ASSERT_TRUE(picture.ToBitmap(bitmap, minimumSide));
+                const int scale = bitmap.PixelWidth * 8 / bitmap.Width;
+                EXPECT_EQ(bitmap.Pixels, PlainDecode(cut, scale, minimumSide > 0)) << "minimum side " << minimumSide;
+            }
+        }
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// The found-image list: FindList.txt read at creation, damaged files, value lookup, emptying.
+#include "TestSupport.h"
+
+#include "discovery/FoundList.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::string WriteText(const std::string& name, const std::string& text)
+{
+    const std::string path = FreshFolder("found_list") + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+TEST(FoundList, ReadsFindListAtCreation)
+{
+    const std::string path = WriteText("FindList.txt",
+        "[Jpg]\r\nImage 1.jpg=5000\r\nImage 2.jpg = 7001 \r\n\r\n[Png]\nImage 1.png=42\n");
+    const FoundList list(path);
+    EXPECT_EQ(ListedFinds(list), (std::vector<std::string>{
+        "Jpg\tImage 1.jpg\t5000", "Jpg\tImage 2.jpg\t7001", "Png\tImage 1.png\t42"}));
+    EXPECT_EQ(list.ReadInteger("Jpg", "Image 2.jpg"), 7001);
+    EXPECT_EQ(list.ReadInteger("jpg", "image 1.JPG"), 5000);
+    EXPECT_EQ(list.ReadInteger("Png", "Image 1.png"), 42);
+}
+
+TEST(FoundList, MissingFileGivesAnEmptyList)
+{
+    const FoundList list(QUILLORY_TEST_WORK_DIR "/no such folder/FindList.txt");
+    EXPECT_TRUE(list.Sections().empty());
+    EXPECT_EQ(list.ReadInteger("Jpg", "Image 1.jpg"), 0);
+}
+
+TEST(FoundList, DamagedFileKeepsWhatCanBeRead)
+{
+    std::string text = "stray=1\n[Jpg\nImage 9.jpg=9\n[Gif]\n\x01\x02\xff garbage line\nImage 1.gif=77\n";
+    text += std::string("Image 2.gif=1\0" "23\n", 17);
+    text += "; comment=5\n[]\nno section name=3\n[Gif]\nImage 3.gif=11";   // no final newline
+    const FoundList list(WriteText("FindList.txt", text));
+    EXPECT_EQ(list.ReadInteger("Jpg", "Image 9.jpg"), 0);
+    EXPECT_EQ(list.ReadInteger("Gif", "Image 1.gif"), 77);
+    EXPECT_EQ(list.ReadInteger("Gif", "Image 2.gif"), 0);   // "1", NUL, "23" is not a number
+    EXPECT_EQ(list.ReadInteger("Gif", "Image 3.gif"), 11);  // a repeated section continues it
+    EXPECT_EQ(list.ReadInteger("", "no section name"), 3);
+}
+
+TEST(FoundList, ValuesReadAsSigned32BitNumbersOrZero)
+{
+    FoundList list;
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"5000", 5000}, {"+12", 12}, {"-3", -3}, {"2147483647", 2147483647}, {"2147483648", 0},
+        {"-2147483648", INT32_MIN}, {"12abc", 0}, {"", 0}, {"0x10", 0}, {"+-1", 0}, {"1 2", 0}};
+    int n = 0;
+    for (const auto& [text, _] : cases)
+        list.Append("Jpg", "Image " + std::to_string(++n) + ".jpg", text);
+    n = 0;
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(list.ReadInteger("Jpg", "Image " + std::to_string(++n) + ".jpg"), value) << text;
+    EXPECT_EQ(list.ReadInteger("Gif", "Image 1.jpg"), 0);
+}
+
+TEST(FoundList, ClearRemovesEverySection)
+{
+    FoundList list(WriteText("FindList.txt", "[Jpg]\nImage 1.jpg=5\n"));
+    list.Append("Gif", "Image 1.gif", "9");
+    list.Clear();
+    EXPECT_TRUE(list.Sections().empty());
+    EXPECT_EQ(list.ReadInteger("Jpg", "Image 1.jpg"), 0);
+}
+
+} // namespace

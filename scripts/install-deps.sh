@@ -13,6 +13,7 @@ packages=(
   fp-utils
   fonts-dejavu-core fonts-liberation2
   python3 python3-pil
+  time
 )
 
 missing=()

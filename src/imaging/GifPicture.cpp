@@ -82,6 +82,8 @@ int ReadFromStream(GifFileType* gif, GifByteType* buffer, int length)
         return 0;
     const auto rest = stream->Remaining();
     const std::size_t count = std::min(static_cast<std::size_t>(length), rest.size());
+    if (count == 0)
+        return 0;  // an empty stream has no data pointer to copy from
     std::memcpy(buffer, rest.data(), count);
     stream->Advance(count);
     return static_cast<int>(count);

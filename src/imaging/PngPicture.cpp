@@ -31,6 +31,8 @@ void ReadFromStream(png_structp png, png_bytep data, size_t length)
     const auto rest = stream->Remaining();
     if (rest.size() < length)
         png_error(png, "truncated");
+    if (length == 0)
+        return;
     std::memcpy(data, rest.data(), length);
     stream->Advance(length);
 }

@@ -38,9 +38,11 @@ std::size_t FindChunk(const Bytes& png, const char* type)
 
 Bytes Chunk(const char* type, const Bytes& data)
 {
-    Bytes chunk = {std::uint8_t(data.size() >> 24), std::uint8_t(data.size() >> 16), std::uint8_t(data.size() >> 8),
-                   std::uint8_t(data.size())};
-    chunk.insert(chunk.end(), type, type + 4);
+    Bytes chunk;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.push_back(static_cast<std::uint8_t>(data.size() >> shift));
+    for (int i = 0; i < 4; ++i)
+        chunk.push_back(static_cast<std::uint8_t>(type[i]));
     chunk.insert(chunk.end(), data.begin(), data.end());
     const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
     for (int shift = 24; shift >= 0; shift -= 8)

@@ -1,10 +1,17 @@
+// quillory-cli drives: the drive list of the desktop program, one entry a line.
 #include "cli/Commands.h"
+
+#include "platform/DriveList.h"
 
 #include <cstdio>
 
-// FIXME: not built yet.
-int RunDrivesCommand(std::span<const std::string_view>)
+int RunDrivesCommand(std::span<const std::string_view> args)
 {
-    std::fputs("quillory-cli: this command is not available yet\n", stderr);
-    return 1;
+    if (!args.empty()) {
+        std::fputs("usage: quillory-cli drives\n", stderr);
+        return 2;
+    }
+    for (const std::string& entry : ListDriveEntries())
+        std::printf("%s\n", entry.c_str());
+    return 0;
 }

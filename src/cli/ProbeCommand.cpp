@@ -1,10 +1,45 @@
+// quillory-cli probe SOURCE: the checks of the Find command and the layout numbers a scan of
+// SOURCE would use, one Name=value a line.
 #include "cli/Commands.h"
 
-#include <cstdio>
+#include "discovery/FindPreparation.h"
+#include "volume/Unit0.h"
 
-// FIXME: not built yet.
-int RunProbeCommand(std::span<const std::string_view>)
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+int RunProbeCommand(std::span<const std::string_view> args)
 {
-    std::fputs("quillory-cli: this command is not available yet\n", stderr);
-    return 1;
+    if (args.size() != 1) {
+        std::fputs("usage: quillory-cli probe SOURCE\n", stderr);
+        return 2;
+    }
+    const FindPreparation result = PrepareFind(std::string(args.front()));
+    if (result != FindPreparation::Ready) {
+        std::fprintf(stderr, "%s\n", FindPreparationMessage(result).c_str());
+        return 1;
+    }
+
+    const VolumeGeometry& g = Geometry;
+    std::printf("FileSystemKind=%u\n", static_cast<unsigned>(g.FileSystemKind));
+    std::printf("BytesPerSector=%" PRId32 "\n", g.BytesPerSector);
+    std::printf("SectorsPerCluster=%" PRId32 "\n", g.SectorsPerCluster);
+    std::printf("TotalSectors=%" PRIu32 "\n", g.TotalSectors);
+    std::printf("TotalClusters=%" PRIu32 "\n", g.TotalClusters);
+    if (g.FileSystemKind == 64) {
+        std::printf("ClusterBitmapLength=%" PRIu64 "\n", g.ClusterBitmapLength);
+        std::string runs;
+        for (const DataRun& run : g.DataRuns) {
+            if (!runs.empty())
+                runs += ',';
+            runs += std::to_string(run.StartCluster) + '+' + std::to_string(run.Length);
+        }
+        std::printf("DataRuns=%s\n", runs.c_str());
+    } else {
+        std::printf("FatRegionEnd=%" PRId32 "\n", g.FatRegionEnd);
+        std::printf("RootDirSectors=%" PRId32 "\n", g.RootDirSectors);
+        std::printf("FatBytes=%" PRId32 "\n", g.FatBytes);
+    }
+    return 0;
 }

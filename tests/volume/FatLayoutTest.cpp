@@ -1,0 +1,153 @@
+#include "VolumeTestSupport.h"
+
+#include <regex>
+
+using namespace volumetest;
+
+namespace {
+
+// A volume of sectors sectors: the given boot sector, then bytes that say their own offset.
+std::string MakeFatVolume(const std::string& name, const FatBoot& boot, std::size_t sectors)
+{
+    Bytes image(sectors * boot.BytesPerSector);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
+    const Bytes sector = MakeFatBoot(boot);
+    std::copy(sector.begin(), sector.end(), image.begin());
+    return WriteImage(name, image);
+}
+
+Bytes FileBytes(const std::string& path, std::uint64_t offset, std::size_t count)
+{
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    Bytes bytes(count);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+std::int64_t Match(const std::string& text, const std::string& pattern)
+{
+    std::smatch found;
+    if (!std::regex_search(text, found, std::regex(pattern)))
+        ADD_FAILURE() << "no " << pattern << " in\n" << text;
+    return found.empty() ? -1 : std::stoll(found[1]);
+}
+
+} // namespace
+
+TEST(FatLayout, GeometryFromTheBootSector)
+{
+    struct Case {
+        const char* What;
+        FatBoot Boot;
+        std::uint8_t Kind;
+        std::int32_t FatRegionEnd, RootDirSectors, Cluster2, Cluster3;
+    };
+    const Case cases[] = {
+        {"FAT16, 512 root entries", {512, 4, 1, 2, 512, 250, 0, "FAT16   "}, 16, 501, 32, 533, 537},
+        {"FAT32, no root entries", {512, 8, 32, 2, 0, 0, 1000, "FAT32   "}, 32, 2032, 8, 2032, 2040},
+        {"root entries under one sector", {512, 4, 1, 2, 15, 250, 0, "FAT16   "}, 16, 501, 4, 505, 509},
+        {"root entries not a whole sector", {512, 2, 1, 2, 100, 250, 0, "FAT16   "}, 16, 501, 6, 507, 509},
+        {"FAT12 fields at the FAT16 offsets", {512, 1, 1, 2, 224, 9, 0, "FAT12   "}, 16, 19, 14, 33, 34},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string path = MakeFatVolume("fat.img", c.Boot, 2200);
+        ASSERT_EQ(UseVolume(path), c.Kind);
+        ASSERT_TRUE(LoadFatLayout());
+        EXPECT_EQ(Geometry.FatRegionEnd, c.FatRegionEnd);
+        EXPECT_EQ(Geometry.RootDirSectors, c.RootDirSectors);
+        EXPECT_EQ(FatClusterToSector(2), static_cast<std::uint32_t>(c.Cluster2));
+        EXPECT_EQ(FatClusterToSector(3), static_cast<std::uint32_t>(c.Cluster3));
+        const std::uint32_t fatSectors = c.Kind == 16 ? c.Boot.FatSectors16 : c.Boot.FatSectors32;
+        EXPECT_EQ(Geometry.FatBytes, static_cast<std::int32_t>(fatSectors * 512));
+        EXPECT_TRUE(Geometry.FatImage == FileBytes(path, c.Boot.Reserved * 512u, fatSectors * 512u));
+    }
+}
+
+TEST(FatLayout, ClusterToSectorKeepsTheLow32Bits)
+{
+    Geometry = VolumeGeometry{};
+    Geometry.SectorsPerCluster = 64;
+    Geometry.FatRegionEnd = 100;
+    Geometry.RootDirSectors = 32;
+    for (const std::uint8_t kind : {16, 32}) {
+        Geometry.FileSystemKind = kind;
+        const std::uint64_t extra = kind == 16 ? 132 : 100;
+        for (const std::int32_t cluster : {0, 1, 2, 0x7FFFFFFF, -5}) {
+            const std::uint64_t expected = (static_cast<std::uint64_t>(static_cast<std::int64_t>(cluster) - 2) * 64 + extra) & 0xFFFFFFFFu;
+            EXPECT_EQ(FatClusterToSector(cluster), expected) << cluster;
+        }
+    }
+}
+
+TEST(FatLayout, FailsOnlyWhenTheFatCannotBeRead)
+{
+    // The FAT lies past the end of the volume: the read delivers nothing.
+    const std::string pastEnd = MakeFatVolume("past.img", {512, 4, 1000, 2, 512, 8, 0, "FAT16   "}, 600);
+    ASSERT_EQ(UseVolume(pastEnd), 16);
+    EXPECT_FALSE(LoadFatLayout());
+    EXPECT_EQ(Geometry.FatRegionEnd, 1016) << "the fields are set all the same";
+
+    // A FAT that runs past the end of a cut-off image is a short read: what was there, the
+    // rest zero.
+    const std::string shortFat = MakeFatVolume("short.img", {512, 4, 60, 2, 512, 50, 0, "FAT16   "}, 100);
+    ASSERT_EQ(UseVolume(shortFat), 16);
+    ASSERT_TRUE(LoadFatLayout());
+    ASSERT_EQ(Geometry.FatImage.size(), 50u * 512);
+    EXPECT_TRUE(Bytes(Geometry.FatImage.begin(), Geometry.FatImage.begin() + 40 * 512) == FileBytes(shortFat, 60 * 512, 40 * 512));
+    EXPECT_TRUE(std::all_of(Geometry.FatImage.begin() + 40 * 512, Geometry.FatImage.end(), [](std::uint8_t b) { return b == 0; }));
+
+    // An unreadable boot sector reads as zeros: an empty FAT, read successfully.
+    const std::string empty = WriteImage("empty.img", {});
+    Geometry = VolumeGeometry{};
+    Geometry.DriveName = empty;
+    Geometry.SectorsPerCluster = 8;
+    Geometry.FileSystemKind = 32;
+    EXPECT_TRUE(LoadFatLayout());
+    EXPECT_EQ(Geometry.FatBytes, 0);
+    EXPECT_EQ(Geometry.RootDirSectors, 8);
+    Geometry.DriveName = (ScratchDir() / "no such volume").string();
+    EXPECT_FALSE(LoadFatLayout());
+}
+
+TEST(FatLayout, RefusesAFatLargerThanTheVolume)
+{
+    // 2^32 - 1 sectors per FAT would be a 2 TiB allocation if believed.
+    const std::string hostile32 = MakeFatVolume("hostile32.img", {512, 8, 32, 2, 0, 0, 0xFFFFFFFF, "FAT32   "}, 64);
+    ASSERT_EQ(UseVolume(hostile32), 32);
+    EXPECT_FALSE(LoadFatLayout());
+    EXPECT_TRUE(Geometry.FatImage.empty());
+
+    const std::string hostile16 = MakeFatVolume("hostile16.img", {4096, 1, 1, 2, 512, 65535, 0, "FAT16   "}, 64);
+    ASSERT_EQ(UseVolume(hostile16), 16);
+    EXPECT_FALSE(LoadFatLayout());
+    EXPECT_TRUE(Geometry.FatImage.empty());
+}
+
+// The real volumes: geometry as fsck.fat reports it, FAT as it lies in the image.
+TEST(FatLayout, RealVolumesMatchFsckFat)
+{
+    const auto volumes = RealVolumes();
+    for (const char* name : {"fat12_s2", "fat16_s1", "fat16_s4", "fat32_s1", "fat32_s8"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (volumes / (std::string(name) + ".img")).string();
+        const std::string report = RunCommand("fsck.fat -n -v '" + path + "' 2>&1").Output;
+        const bool fat32 = std::string(name).starts_with("fat32");
+
+        ASSERT_EQ(UseVolume(path), fat32 ? 32 : 16);
+        ASSERT_TRUE(LoadFatLayout());
+        EXPECT_EQ(Geometry.BytesPerSector, Match(report, R"((\d+) bytes per logical sector)"));
+        EXPECT_EQ(Geometry.BytesPerSector * Geometry.SectorsPerCluster, Match(report, R"((\d+) bytes per cluster)"));
+        EXPECT_EQ(Geometry.FatBytes, Match(report, R"((\d+) bytes per FAT)"));
+        const std::int64_t fatStart = Match(report, R"(First FAT starts at byte (\d+))");
+        EXPECT_TRUE(Geometry.FatImage == FileBytes(path, static_cast<std::uint64_t>(fatStart), static_cast<std::size_t>(Geometry.FatBytes)));
+        EXPECT_EQ(FatClusterToSector(2), Match(report, R"(Data area starts at byte \d+ \(sector (\d+)\))"));
+        if (!fat32) {
+            EXPECT_EQ(Geometry.FatRegionEnd, Match(report, R"(Root directory starts at byte \d+ \(sector (\d+)\))"));
+        }
+        EXPECT_EQ(Geometry.FatImage[0], 0xF8) << "media byte in the first FAT entry";
+    }
+}

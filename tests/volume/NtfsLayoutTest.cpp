@@ -1,0 +1,259 @@
+#include "SyntheticNtfs.h"
+
+#include <random>
+#include <sstream>
+
+using namespace volumetest;
+
+namespace {
+
+bool operator==(const DataRun& a, const DataRun& b)
+{
+    return a.StartCluster == b.StartCluster && a.Length == b.Length;
+}
+
+// Loads the bitmap of a synthetic image; true when LoadClusterBitmap succeeds.
+bool LoadSynthetic(const NtfsSpec& spec, const std::string& name = "ntfs.img")
+{
+    const std::string path = WriteImage(name, MakeNtfsImage(spec));
+    EXPECT_EQ(UseVolume(path), 64);
+    return LoadClusterBitmap();
+}
+
+void ExpectRuns(const NtfsSpec& spec, const std::vector<DataRun>& runs)
+{
+    ASSERT_EQ(Geometry.DataRuns.size(), runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        EXPECT_TRUE(Geometry.DataRuns[i] == runs[i]) << "run " << i << ": " << Geometry.DataRuns[i].StartCluster
+                                                     << "+" << Geometry.DataRuns[i].Length;
+    const Bytes expected = ExpectedBitmap(spec, runs);
+    EXPECT_EQ(Geometry.ClusterBitmapLength, expected.size());
+    EXPECT_TRUE(Geometry.ClusterBitmap == expected);
+}
+
+NtfsSpec WithRuns(const Bytes& runList)
+{
+    NtfsSpec spec;
+    spec.Attributes = {OtherAttribute(0x10), OtherAttribute(0x30), DataAttribute(runList)};
+    return spec;
+}
+
+} // namespace
+
+TEST(NtfsLayout, OneRunFillsTheWholeBitmapInOneRead)
+{
+    for (const std::uint8_t sectorsPerCluster : {1, 2, 8}) {
+        NtfsSpec spec = WithRuns(MakeRun(4, 1, 100, 1));
+        spec.SectorsPerCluster = sectorsPerCluster;
+        spec.ImageBytes = 1024 * 1024;
+        ASSERT_TRUE(LoadSynthetic(spec)) << int{sectorsPerCluster};
+        ExpectRuns(spec, {{100, 4}});
+        EXPECT_EQ(Geometry.ClusterBitmapLength, 4u * sectorsPerCluster * 512);
+    }
+}
+
+TEST(NtfsLayout, SecondRunBeforeTheFirstForEveryOffsetWidth)
+{
+    for (std::size_t width = 1; width <= 8; ++width) {
+        const NtfsSpec spec = WithRuns(Join({MakeRun(3, 1, 200, 2), MakeRun(2, 1, -120, width)}));
+        ASSERT_TRUE(LoadSynthetic(spec)) << "offset width " << width;
+        ExpectRuns(spec, {{200, 3}, {80, 2}});
+    }
+}
+
+TEST(NtfsLayout, RunListEndsAtASparseRunOrAZeroLengthField)
+{
+    const NtfsSpec sparse = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(5, 1, 0, 0), MakeRun(2, 1, 20, 1)}));
+    ASSERT_TRUE(LoadSynthetic(sparse));
+    ExpectRuns(sparse, {{100, 2}});
+
+    const NtfsSpec noLength = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(0, 0, 10, 1), MakeRun(2, 1, 20, 1)}));
+    ASSERT_TRUE(LoadSynthetic(noLength));
+    ExpectRuns(noLength, {{100, 2}});
+}
+
+TEST(NtfsLayout, LengthWiderThan32BitsCountsAsNoClusters)
+{
+    const NtfsSpec spec = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(std::uint64_t{1} << 32, 5, 10, 1), MakeRun(1, 1, 10, 1)}));
+    ASSERT_TRUE(LoadSynthetic(spec));
+    ExpectRuns(spec, {{100, 2}, {110, 0}, {120, 1}});
+}
+
+TEST(NtfsLayout, LaterDataAttributeWinsAndHigherTypeEndsTheWalk)
+{
+    NtfsSpec twoData;
+    twoData.Attributes = {DataAttribute(MakeRun(1, 1, 70, 1)), DataAttribute(MakeRun(2, 1, 90, 1))};
+    ASSERT_TRUE(LoadSynthetic(twoData));
+    ExpectRuns(twoData, {{90, 2}});
+
+    for (const std::uint32_t stop : {0x90u, 0xA0u, 0xB0u, 0xFFFFFFFFu}) {
+        NtfsSpec before;
+        before.Attributes = {OtherAttribute(0x10), OtherAttribute(stop), DataAttribute(MakeRun(1, 1, 70, 1))};
+        EXPECT_FALSE(LoadSynthetic(before)) << std::hex << stop;
+
+        NtfsSpec after;
+        after.Attributes = {DataAttribute(MakeRun(1, 1, 70, 1)), OtherAttribute(stop), DataAttribute(MakeRun(2, 1, 90, 1))};
+        ASSERT_TRUE(LoadSynthetic(after)) << std::hex << stop;
+        ExpectRuns(after, {{70, 1}});
+    }
+}
+
+TEST(NtfsLayout, OnlyTheFirstTwoSignatureBytesCount)
+{
+    NtfsSpec spec = WithRuns(MakeRun(1, 1, 70, 1));
+    spec.Signature = "FIxx";
+    EXPECT_TRUE(LoadSynthetic(spec));
+    for (const char* other : {"BAAD", "IF\0\0", "fi\0\0", "FJLE"}) {
+        spec.Signature = std::string(other, 4);
+        EXPECT_FALSE(LoadSynthetic(spec)) << other;
+        EXPECT_EQ(Geometry.ClusterBitmapLength, 0u);
+    }
+}
+
+TEST(NtfsLayout, UpdateSequencePutsBackTheBytesOfEachBlock)
+{
+    // The run list straddles the end of the first block: bytes 510 and 511 on disk hold the
+    // check value until the update sequence restores them.
+    NtfsSpec spec;
+    Bytes filler = OtherAttribute(0x10);
+    filler.resize(512 - 0x38 - 0x40 - 2 - 8, 0);
+    PutLE(filler, 4, filler.size(), 4);
+    spec.Attributes = {filler, DataAttribute(Join({MakeRun(1, 1, 60, 1), MakeRun(2, 1, 40, 1), MakeRun(3, 1, 20, 1)}))};
+    ASSERT_TRUE(LoadSynthetic(spec));
+    ExpectRuns(spec, {{60, 1}, {100, 2}, {120, 3}});
+}
+
+TEST(NtfsLayout, UnreadableRunStaysFree)
+{
+    NtfsSpec spec = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(3, 2, 5000, 2), MakeRun(1, 1, -100, 2)}));
+    spec.ImageBytes = 512 * 1024;   // 1024 clusters: the second run lies past the end
+    ASSERT_TRUE(LoadSynthetic(spec));
+    ExpectRuns(spec, {{100, 2}, {5100, 3}, {5000, 1}});
+    EXPECT_EQ(Geometry.ClusterBitmap[2 * 512], 0);
+}
+
+// Damaged records are refused; none of them is read past.
+TEST(NtfsLayout, DamagedRecordsAreRefused)
+{
+    struct Case {
+        const char* What;
+        NtfsSpec Spec;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* what, auto change) {
+        NtfsSpec spec = WithRuns(MakeRun(1, 1, 70, 1));
+        change(spec);
+        cases.push_back({what, spec});
+    };
+    add("fix-up count above 3", [](NtfsSpec& s) { s.FixupCount = 4; });
+    add("fix-up array past the record", [](NtfsSpec& s) { s.FixupOffset = 1020; });
+    add("first attribute past the record", [](NtfsSpec& s) { s.FirstAttribute = 1024; });
+    add("first attribute at the very end", [](NtfsSpec& s) { s.FirstAttribute = 1022; s.Attributes.clear(); });
+    add("attribute length of 0", [](NtfsSpec& s) { PutLE(s.Attributes[1], 4, 0, 4); });
+    add("walk runs off the record", [](NtfsSpec& s) {
+        s.Attributes.clear();
+        for (int i = 0; i < 50; ++i)
+            s.Attributes.push_back(OtherAttribute(0x10));
+    });
+    add("run list offset past the record", [](NtfsSpec& s) { PutLE(s.Attributes[2], 0x20, 0xFF00, 2); });
+    add("no data attribute", [](NtfsSpec& s) { s.Attributes.pop_back(); });
+    add("run list of no clusters", [](NtfsSpec& s) { s.Attributes[2] = DataAttribute({}); });
+    add("sectors of 4096 bytes", [](NtfsSpec& s) { s.BytesPerSector = 4096; s.MftCluster = 2; });
+    add("MFT cluster of 2^32", [](NtfsSpec& s) { s.MftCluster = std::uint64_t{1} << 32; });
+    add("MFT past the end", [](NtfsSpec& s) { s.MftCluster = 100000; });
+    add("run past sector 2^32", [](NtfsSpec& s) { s.SectorsPerCluster = 8; s.Attributes[2] = DataAttribute(MakeRun(1, 1, 0x20000000, 4)); });
+    add("run larger than the volume could need", [](NtfsSpec& s) { s.Attributes[2] = DataAttribute(MakeRun(0xFFFFFFFF, 4, 70, 1)); });
+    for (const Case& c : cases) {
+        EXPECT_FALSE(LoadSynthetic(c.Spec)) << c.What;
+        EXPECT_EQ(Geometry.ClusterBitmapLength, 0u) << c.What;
+    }
+}
+
+TEST(NtfsLayout, RecordOfOtherBytesIsRefused)
+{
+    NtfsSpec spec;
+    Bytes image = MakeNtfsImage(spec);
+    std::mt19937 random(7);
+    for (std::size_t i = 28 * 512; i < 30 * 512; ++i)
+        image[i] = static_cast<std::uint8_t>(random());
+    image[28 * 512] = 'X';
+    ASSERT_EQ(UseVolume(WriteImage("other.img", image)), 64);
+    EXPECT_FALSE(LoadClusterBitmap());
+}
+
+TEST(NtfsLayout, RunListIsCutWhereItStopsFitting)
+{
+    // A second run that would leave the 32-bit cluster range, and a run list that runs off
+    // the end of the record: the runs before them stand.
+    const NtfsSpec wraps = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(1, 1, 0x100000000LL, 5)}));
+    ASSERT_TRUE(LoadSynthetic(wraps));
+    ExpectRuns(wraps, {{100, 2}});
+
+    // The run list sits at the end of the record; its second run needs one byte more than is left.
+    NtfsSpec offEnd = WithRuns({});
+    const std::size_t dataAttribute = 0x38 + 2 * 0x18;
+    PutLE(offEnd.Attributes[2], 0x20, 1018 - dataAttribute, 2);
+    offEnd.Patches = {{1018, Join({MakeRun(2, 1, 100, 1), MakeRun(1, 1, 10, 2)})}};
+    ASSERT_TRUE(LoadSynthetic(offEnd));
+    ExpectRuns(offEnd, {{100, 2}});
+}
+
+TEST(NtfsLayout, FailedLoadKeepsThePreviousBitmap)
+{
+    const NtfsSpec good = WithRuns(MakeRun(2, 1, 100, 1));
+    ASSERT_TRUE(LoadSynthetic(good));
+    NtfsSpec bad = good;
+    bad.Signature = "BAAD";
+    const std::string path = WriteImage("bad.img", MakeNtfsImage(bad));
+    Geometry.DriveName = path;
+    EXPECT_FALSE(LoadClusterBitmap());
+    EXPECT_EQ(Geometry.ClusterBitmapLength, 0u);
+    EXPECT_EQ(Geometry.ClusterBitmap.size(), 1024u);
+}
+
+TEST(NtfsLayout, ClusterToSectorHas64Bits)
+{
+    Geometry.SectorsPerCluster = 128;
+    EXPECT_EQ(NtfsClusterToSector(0), 0u);
+    EXPECT_EQ(NtfsClusterToSector(0xFFFFFFFFu), 0xFFFFFFFFull * 128);
+}
+
+// The real volumes: the run list and bitmap ntfsinfo and ntfscat report for $Bitmap.
+TEST(NtfsLayout, RealVolumesMatchNtfsTools)
+{
+    const auto volumes = RealVolumes();
+    for (const char* name : {"ntfs_c4096", "ntfs_c512"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (volumes / (std::string(name) + ".img")).string();
+        ASSERT_EQ(UseVolume(path), 64);
+        ASSERT_TRUE(LoadClusterBitmap());
+
+        const auto info = ToolFields(RunCommand("ntfsinfo -f -m '" + path + "' 2>/dev/null").Output);
+        EXPECT_EQ(Geometry.BytesPerSector, std::stoi(info.at("Sector Size")));
+        EXPECT_EQ(Geometry.BytesPerSector * Geometry.SectorsPerCluster, std::stoi(info.at("Cluster Size")));
+        EXPECT_EQ(Geometry.ClusterBitmapLength, std::stoull(info.at("Attribute Allocated Size")));
+
+        // "Runlist:  VCN  LCN  Length", then one "0x.. 0x.. 0x.." line per run.
+        const std::string dump = RunCommand("ntfsinfo -f -v -i 6 '" + path + "' 2>/dev/null").Output;
+        std::istringstream lines(dump.substr(dump.find("Runlist:")));
+        std::string line;
+        std::getline(lines, line);
+        std::vector<DataRun> runs;
+        while (std::getline(lines, line) && line.find("0x") != std::string::npos) {
+            std::istringstream fields(line);
+            std::string vcn, lcn, length;
+            fields >> vcn >> lcn >> length;
+            runs.push_back({static_cast<std::uint32_t>(std::stoul(lcn, nullptr, 16)), static_cast<std::uint32_t>(std::stoul(length, nullptr, 16))});
+        }
+        ASSERT_FALSE(runs.empty());
+        ASSERT_EQ(Geometry.DataRuns.size(), runs.size());
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            EXPECT_TRUE(Geometry.DataRuns[i] == runs[i]);
+
+        const std::string bitmap = RunCommand("ntfscat -f '" + path + "' '$Bitmap' 2>/dev/null").Output;
+        ASSERT_FALSE(bitmap.empty());
+        ASSERT_LE(bitmap.size(), Geometry.ClusterBitmap.size());
+        EXPECT_EQ(std::memcmp(bitmap.data(), Geometry.ClusterBitmap.data(), bitmap.size()), 0);
+        EXPECT_NE(Geometry.ClusterBitmap[0], 0) << "the metadata clusters are in use";
+    }
+}

@@ -1,0 +1,205 @@
+#include "VolumeTestSupport.h"
+
+#include "platform/FileSystemName.h"
+
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace volumetest;
+
+namespace {
+
+// Bytes whose value says where they lie, so a read at the wrong offset shows.
+Bytes Numbered(std::size_t count)
+{
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i / 512 * 31 + i);
+    return bytes;
+}
+
+void UseDrive(const std::string& path, std::int32_t bytesPerSector = 512)
+{
+    Geometry = VolumeGeometry{};
+    Geometry.DriveName = path;
+    Geometry.BytesPerSector = bytesPerSector;
+}
+
+} // namespace
+
+TEST(ReadVolumeSectors, ReadsAtSectorTimesSectorSize)
+{
+    const Bytes volume = Numbered(64 * 1024);
+    const std::string path = WriteImage("numbered.img", volume);
+    for (const std::int32_t sectorSize : {512, 4096}) {
+        UseDrive(path, sectorSize);
+        Bytes buffer(2 * sectorSize, 0xAA);
+        ASSERT_TRUE(ReadVolumeSectors(3, buffer.data(), 2 * sectorSize));
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), volume.begin() + 3 * sectorSize)) << sectorSize;
+    }
+}
+
+TEST(ReadVolumeSectors, ShortReadsSucceedAndFailedReadsLeaveZeros)
+{
+    const Bytes volume = Numbered(10 * 512);
+    UseDrive(WriteImage("ten.img", volume));
+
+    // Runs past the end: what was there, the rest zero.
+    Bytes buffer(4 * 512, 0xAA);
+    ASSERT_TRUE(ReadVolumeSectors(8, buffer.data(), 4 * 512));
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 1024, volume.begin() + 8 * 512));
+    EXPECT_TRUE(std::all_of(buffer.begin() + 1024, buffer.end(), [](std::uint8_t b) { return b == 0; }));
+
+    // Starts at or past the end: nothing delivered is a failed read.
+    for (const std::uint32_t sector : {10u, 11u, 0xFFFFFFFFu}) {
+        std::fill(buffer.begin(), buffer.end(), 0xAA);
+        EXPECT_FALSE(ReadVolumeSectors(sector, buffer.data(), 4 * 512)) << sector;
+        EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == 0; }));
+    }
+
+    // Zero bytes: success whenever the volume opens, even past its end.
+    EXPECT_TRUE(ReadVolumeSectors(1000, buffer.data(), 0));
+    EXPECT_FALSE(ReadVolumeSectors(0, buffer.data(), -512));
+}
+
+TEST(ReadVolumeSectors, VolumesThatCannotBeReadFail)
+{
+    const std::string directory = (ScratchDir() / "a folder").string();
+    std::filesystem::create_directories(directory);
+    for (const std::string& path : {std::string(), (ScratchDir() / "missing.img").string(), directory}) {
+        UseDrive(path);
+        Bytes buffer(512, 0xAA);
+        EXPECT_FALSE(ReadVolumeSectors(0, buffer.data(), 512)) << path;
+        EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == 0; })) << path;
+        EXPECT_EQ(ReadVolumeSectors(0, buffer.data(), 0), path == directory) << path;
+        EXPECT_EQ(DetectFileSystem(path), 0) << path;
+    }
+}
+
+// As root every file is readable, so a child process drops to nobody first.
+TEST(ReadVolumeSectors, VolumeTheUserMayNotReadFails)
+{
+    const std::string path = WriteImage("private.img", MakeFatBoot({}));
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        UseDrive(path);
+        Bytes buffer(512, 0xAA);
+        const bool refused = !ReadVolumeSectors(0, buffer.data(), 512) && buffer[0] == 0;
+        ::_exit(refused && DetectFileSystem(path) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Sector 2^32 - 1 at 512 bytes lies at byte 2^41 - 512: the offset must not be cut to 32 bits.
+TEST(ReadVolumeSectors, ReachesTheLastSectorIndex)
+{
+    const std::string path = (ScratchDir() / "two-tib.img").string();
+    const std::uint64_t lastOffset = 0xFFFFFFFFull * 512;
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const char marker[] = "last sector";
+        const bool made = ::ftruncate(fd, static_cast<off_t>(lastOffset + 512)) == 0
+            && ::pwrite(fd, marker, sizeof marker, static_cast<off_t>(lastOffset)) == static_cast<ssize_t>(sizeof marker);
+        ::close(fd);
+        if (!made) {
+            std::filesystem::remove(path);
+            GTEST_SKIP() << "this file system cannot hold a sparse 2 TiB file";
+        }
+    }
+    UseDrive(path);
+    Bytes buffer(512, 0xAA);
+    const bool read = ReadVolumeSectors(0xFFFFFFFFu, buffer.data(), 512);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(read);
+    EXPECT_STREQ(reinterpret_cast<const char*>(buffer.data()), "last sector");
+}
+
+TEST(DetectFileSystem, ClassifiesByBootSectorText)
+{
+    struct Case {
+        const char* What;
+        std::vector<std::pair<std::size_t, std::string>> Texts;
+        std::uint8_t Kind;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 0},
+        {"FAT alone", {{54, "FAT12   "}}, 16},
+        {"FAT32", {{82, "FAT32   "}}, 32},
+        {"FAT32 and NTFS", {{3, "NTFS    "}, {82, "FAT32   "}}, 64},
+        {"exFAT", {{3, "EXFAT   "}}, 16},
+        {"lower case", {{3, "ntfs fat32"}}, 0},
+        // Bytes of 30 or less drop out of the text, so F<1>A<0>T still reads FAT.
+        {"split by control bytes", {{100, std::string("F\x01" "A\0T", 5)}}, 16},
+        {"split by a space", {{100, "FA T"}}, 0},
+    };
+    for (const Case& c : cases) {
+        Bytes sector(512, 0);
+        for (const auto& [offset, text] : c.Texts)
+            PutText(sector, offset, text);
+        const std::string path = WriteImage("text.img", sector);
+        EXPECT_EQ(DetectFileSystem(path), c.Kind) << c.What;
+        EXPECT_EQ(Geometry.DriveName, path);
+    }
+}
+
+TEST(DetectFileSystem, SectorAndClusterSizeDefaults)
+{
+    FatBoot boot;
+    boot.BytesPerSector = 0;
+    boot.SectorsPerCluster = 0;
+    ASSERT_EQ(DetectFileSystem(WriteImage("defaults.img", MakeFatBoot(boot))), 16);
+    EXPECT_EQ(Geometry.BytesPerSector, 512);
+    EXPECT_EQ(Geometry.SectorsPerCluster, 8);
+
+    boot.BytesPerSector = 2048;
+    boot.SectorsPerCluster = 16;
+    ASSERT_EQ(DetectFileSystem(WriteImage("sizes.img", MakeFatBoot(boot))), 16);
+    EXPECT_EQ(Geometry.BytesPerSector, 2048);
+    EXPECT_EQ(Geometry.SectorsPerCluster, 16);
+
+    // An unreadable boot sector: 0, and 512 bytes per sector whatever was set before.
+    EXPECT_EQ(DetectFileSystem(WriteImage("nothing.img", {})), 0);
+    EXPECT_EQ(Geometry.BytesPerSector, 512);
+    EXPECT_EQ(DetectFileSystem(""), 0);
+}
+
+TEST(DetectFileSystem, BadInputNeverCrashes)
+{
+    std::mt19937 random(11);
+    Bytes noise(64 * 1024);
+    for (auto& byte : noise)
+        byte = static_cast<std::uint8_t>(random());
+    const std::string paths[] = {WriteImage("zero.img", {}), WriteImage("one-sector.img", Bytes(512, 0xFF)),
+                                 WriteImage("noise.img", noise), WriteImage("short.img", Bytes(100, 'F'))};
+    for (const std::string& path : paths) {
+        Geometry = VolumeGeometry{};
+        Geometry.FileSystemKind = DetectFileSystem(path);
+        LoadFatLayout();
+        LoadClusterBitmap();
+        SUCCEED() << path;
+    }
+}
+
+// A real volume is classified by the name libblkid gives it.
+TEST(DetectFileSystem, RealVolumes)
+{
+    const auto volumes = RealVolumes();
+    const std::pair<const char*, std::pair<const char*, std::uint8_t>> expected[] = {
+        {"fat12_s2", {"FAT", 16}}, {"fat16_s4", {"FAT", 16}}, {"fat32_s1", {"FAT32", 32}}, {"ntfs_c4096", {"NTFS", 64}}};
+    for (const auto& [name, result] : expected) {
+        const std::string path = (volumes / (std::string(name) + ".img")).string();
+        EXPECT_EQ(ProbeFileSystemName(path), result.first) << name;
+        EXPECT_EQ(DetectFileSystem(path), result.second) << name;
+    }
+    EXPECT_EQ(ProbeFileSystemName((volumes / "missing.img").string()), "");
+}

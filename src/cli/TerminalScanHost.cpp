@@ -21,7 +21,7 @@ extern "C" void OnInterrupt(int)
 constexpr auto RedrawInterval = std::chrono::milliseconds(100);
 // The clock is read only every so many pumps, so the pump stays a counter and a test.
 constexpr std::uint32_t PumpsPerClockRead = 64;
-constexpr int BarCells = 20;
+constexpr int BarCells = 10;
 
 std::string Duration(double seconds)
 {
@@ -164,8 +164,8 @@ void TerminalScanHost::DrawBar()
     const std::string left = fraction > 0.001 ? Duration(elapsed * (1.0 - fraction) / fraction) : "?";
 
     char line[256];
-    std::snprintf(line, sizeof line, "[%s] %3d%%  %llu/%llu MiB  JPG %d GIF %d PNG %d  %s elapsed, %s left%s",
-                  bar.c_str(), static_cast<int>(fraction * 100), static_cast<unsigned long long>(done_ >> 20),
+    std::snprintf(line, sizeof line, "%3d%% [%s] %llu/%llu MiB  JPG %d GIF %d PNG %d  %s elapsed %s left%s",
+                  static_cast<int>(fraction * 100), bar.c_str(), static_cast<unsigned long long>(done_ >> 20),
                   static_cast<unsigned long long>(total_ >> 20), finds_.Count(ImageKind::Jpg),
                   finds_.Count(ImageKind::Gif), finds_.Count(ImageKind::Png), Duration(elapsed).c_str(),
                   left.c_str(), running_ ? "" : "  stopping");

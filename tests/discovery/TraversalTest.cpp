@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,11 @@ void PrepareFat(const FatCase& c, const std::string& image)
     WriteImage(image, c.TotalClusters + 64, 2, c.Signatures);
 }
 
+void PrintTo(const FatCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 class FatTraversal : public testing::TestWithParam<FatCase> {};
 
 TEST_P(FatTraversal, OffersTheExpectedRuns)
@@ -125,6 +131,11 @@ void PrepareNtfs(const NtfsCase& c, const std::string& image)
         Geometry.ClusterBitmap[free] = 0;
     Geometry.ClusterBitmapLength = c.Length;
     WriteImage(image, static_cast<std::int64_t>(c.Length * 8), 0, c.Signatures);
+}
+
+void PrintTo(const NtfsCase& c, std::ostream* os)
+{
+    *os << c.Name;
 }
 
 class NtfsTraversal : public testing::TestWithParam<NtfsCase> {};

@@ -155,7 +155,14 @@ bool SamePixels(const std::string& a, const std::string& b)
 
 std::string FreshFolder(const std::string& name)
 {
-    const fs::path folder = fs::path(QUILLORY_TEST_WORK_DIR) / name;
+    // ctest runs the tests of this executable side by side: each test gets folders of its own.
+    std::string test = "no_test";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        test = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : test)
+        if (c == '/')
+            c = '_';
+    const fs::path folder = fs::path(QUILLORY_TEST_WORK_DIR) / test / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder.string();

@@ -66,7 +66,8 @@ std::vector<std::uint32_t> ReferencePixels(const std::string& name)
 
 std::string ScratchPath(const std::string& name)
 {
-    const std::string folder = std::string(QUILLORY_TEST_WORK_DIR) + "/scratch";
+    // ctest runs the tests of this executable side by side: one folder per process.
+    const std::string folder = std::string(QUILLORY_TEST_WORK_DIR) + "/scratch-" + std::to_string(::getpid());
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/" + name;
     std::filesystem::remove(path);

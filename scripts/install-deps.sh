@@ -9,6 +9,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libgif-dev
   libblkid-dev libudev-dev libcurl4-openssl-dev
   libgtest-dev libbenchmark-dev
+  clang
   dosfstools mtools ntfs-3g
   fp-utils
   fonts-dejavu-core fonts-liberation2

@@ -77,7 +77,9 @@ struct CommandResult {
 inline CommandResult RunCommand(const std::string& command)
 {
     CommandResult result;
-    FILE* pipe = ::popen(command.c_str(), "r");
+    // mkfs.fat and fsck.fat live in sbin, which a user's PATH may lack.
+    const std::string withSbin = "PATH=\"$PATH:/usr/sbin:/sbin\" " + command;
+    FILE* pipe = ::popen(withSbin.c_str(), "r");
     if (pipe == nullptr)
         return result;
     std::array<char, 4096> chunk{};

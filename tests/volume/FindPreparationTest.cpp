@@ -106,9 +106,9 @@ TEST(FindPreparation, VolumesBeyond32BitSectorsAreRefused)
 // An NTFS that says it is larger than 2^32 sectors is refused even on a small device.
 TEST(FindPreparation, NtfsClaimingMoreThan32BitSectorsIsRefused)
 {
-    NtfsSpec spec;
-    spec.Attributes = {DataAttribute(MakeRun(1, 1, 100, 1))};
-    Bytes image = MakeNtfsImage(spec);
+    NtfsImagePlan plan;
+    plan.Attributes = {DataAttribute(MakeRun(1, 1, 100, 1))};
+    Bytes image = MakeNtfsImage(plan);
     ASSERT_EQ(PrepareFind(WriteImage("ntfs.img", image)), FindPreparation::Ready);
     PutLE(image, 0x28, 0xFFFFFFFFu, 8);
     EXPECT_EQ(PrepareFind(WriteImage("ntfs.img", image)), FindPreparation::Ready);

@@ -13,29 +13,29 @@ bool operator==(const DataRun& a, const DataRun& b)
 }
 
 // Loads the bitmap of a synthetic image; true when LoadClusterBitmap succeeds.
-bool LoadSynthetic(const NtfsSpec& spec, const std::string& name = "ntfs.img")
+bool LoadSynthetic(const NtfsImagePlan& plan, const std::string& name = "ntfs.img")
 {
-    const std::string path = WriteImage(name, MakeNtfsImage(spec));
+    const std::string path = WriteImage(name, MakeNtfsImage(plan));
     EXPECT_EQ(UseVolume(path), 64);
     return LoadClusterBitmap();
 }
 
-void ExpectRuns(const NtfsSpec& spec, const std::vector<DataRun>& runs)
+void ExpectRuns(const NtfsImagePlan& plan, const std::vector<DataRun>& runs)
 {
     ASSERT_EQ(Geometry.DataRuns.size(), runs.size());
     for (std::size_t i = 0; i < runs.size(); ++i)
         EXPECT_TRUE(Geometry.DataRuns[i] == runs[i]) << "run " << i << ": " << Geometry.DataRuns[i].StartCluster
                                                      << "+" << Geometry.DataRuns[i].Length;
-    const Bytes expected = ExpectedBitmap(spec, runs);
+    const Bytes expected = ExpectedBitmap(plan, runs);
     EXPECT_EQ(Geometry.ClusterBitmapLength, expected.size());
     EXPECT_TRUE(Geometry.ClusterBitmap == expected);
 }
 
-NtfsSpec WithRuns(const Bytes& runList)
+NtfsImagePlan WithRuns(const Bytes& runList)
 {
-    NtfsSpec spec;
-    spec.Attributes = {OtherAttribute(0x10), OtherAttribute(0x30), DataAttribute(runList)};
-    return spec;
+    NtfsImagePlan plan;
+    plan.Attributes = {OtherAttribute(0x10), OtherAttribute(0x30), DataAttribute(runList)};
+    return plan;
 }
 
 } // namespace
@@ -43,11 +43,11 @@ NtfsSpec WithRuns(const Bytes& runList)
 TEST(NtfsLayout, OneRunFillsTheWholeBitmapInOneRead)
 {
     for (const std::uint8_t sectorsPerCluster : {1, 2, 8}) {
-        NtfsSpec spec = WithRuns(MakeRun(4, 1, 100, 1));
-        spec.SectorsPerCluster = sectorsPerCluster;
-        spec.ImageBytes = 1024 * 1024;
-        ASSERT_TRUE(LoadSynthetic(spec)) << int{sectorsPerCluster};
-        ExpectRuns(spec, {{100, 4}});
+        NtfsImagePlan plan = WithRuns(MakeRun(4, 1, 100, 1));
+        plan.SectorsPerCluster = sectorsPerCluster;
+        plan.ImageBytes = 1024 * 1024;
+        ASSERT_TRUE(LoadSynthetic(plan)) << int{sectorsPerCluster};
+        ExpectRuns(plan, {{100, 4}});
         EXPECT_EQ(Geometry.ClusterBitmapLength, 4u * sectorsPerCluster * 512);
     }
 }
@@ -55,43 +55,43 @@ TEST(NtfsLayout, OneRunFillsTheWholeBitmapInOneRead)
 TEST(NtfsLayout, SecondRunBeforeTheFirstForEveryOffsetWidth)
 {
     for (std::size_t width = 1; width <= 8; ++width) {
-        const NtfsSpec spec = WithRuns(Join({MakeRun(3, 1, 200, 2), MakeRun(2, 1, -120, width)}));
-        ASSERT_TRUE(LoadSynthetic(spec)) << "offset width " << width;
-        ExpectRuns(spec, {{200, 3}, {80, 2}});
+        const NtfsImagePlan plan = WithRuns(Join({MakeRun(3, 1, 200, 2), MakeRun(2, 1, -120, width)}));
+        ASSERT_TRUE(LoadSynthetic(plan)) << "offset width " << width;
+        ExpectRuns(plan, {{200, 3}, {80, 2}});
     }
 }
 
 TEST(NtfsLayout, RunListEndsAtASparseRunOrAZeroLengthField)
 {
-    const NtfsSpec sparse = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(5, 1, 0, 0), MakeRun(2, 1, 20, 1)}));
+    const NtfsImagePlan sparse = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(5, 1, 0, 0), MakeRun(2, 1, 20, 1)}));
     ASSERT_TRUE(LoadSynthetic(sparse));
     ExpectRuns(sparse, {{100, 2}});
 
-    const NtfsSpec noLength = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(0, 0, 10, 1), MakeRun(2, 1, 20, 1)}));
+    const NtfsImagePlan noLength = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(0, 0, 10, 1), MakeRun(2, 1, 20, 1)}));
     ASSERT_TRUE(LoadSynthetic(noLength));
     ExpectRuns(noLength, {{100, 2}});
 }
 
 TEST(NtfsLayout, LengthWiderThan32BitsCountsAsNoClusters)
 {
-    const NtfsSpec spec = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(std::uint64_t{1} << 32, 5, 10, 1), MakeRun(1, 1, 10, 1)}));
-    ASSERT_TRUE(LoadSynthetic(spec));
-    ExpectRuns(spec, {{100, 2}, {110, 0}, {120, 1}});
+    const NtfsImagePlan plan = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(std::uint64_t{1} << 32, 5, 10, 1), MakeRun(1, 1, 10, 1)}));
+    ASSERT_TRUE(LoadSynthetic(plan));
+    ExpectRuns(plan, {{100, 2}, {110, 0}, {120, 1}});
 }
 
 TEST(NtfsLayout, LaterDataAttributeWinsAndHigherTypeEndsTheWalk)
 {
-    NtfsSpec twoData;
+    NtfsImagePlan twoData;
     twoData.Attributes = {DataAttribute(MakeRun(1, 1, 70, 1)), DataAttribute(MakeRun(2, 1, 90, 1))};
     ASSERT_TRUE(LoadSynthetic(twoData));
     ExpectRuns(twoData, {{90, 2}});
 
     for (const std::uint32_t stop : {0x90u, 0xA0u, 0xB0u, 0xFFFFFFFFu}) {
-        NtfsSpec before;
+        NtfsImagePlan before;
         before.Attributes = {OtherAttribute(0x10), OtherAttribute(stop), DataAttribute(MakeRun(1, 1, 70, 1))};
         EXPECT_FALSE(LoadSynthetic(before)) << std::hex << stop;
 
-        NtfsSpec after;
+        NtfsImagePlan after;
         after.Attributes = {DataAttribute(MakeRun(1, 1, 70, 1)), OtherAttribute(stop), DataAttribute(MakeRun(2, 1, 90, 1))};
         ASSERT_TRUE(LoadSynthetic(after)) << std::hex << stop;
         ExpectRuns(after, {{70, 1}});
@@ -100,12 +100,12 @@ TEST(NtfsLayout, LaterDataAttributeWinsAndHigherTypeEndsTheWalk)
 
 TEST(NtfsLayout, OnlyTheFirstTwoSignatureBytesCount)
 {
-    NtfsSpec spec = WithRuns(MakeRun(1, 1, 70, 1));
-    spec.Signature = "FIxx";
-    EXPECT_TRUE(LoadSynthetic(spec));
+    NtfsImagePlan plan = WithRuns(MakeRun(1, 1, 70, 1));
+    plan.Signature = "FIxx";
+    EXPECT_TRUE(LoadSynthetic(plan));
     for (const char* other : {"BAAD", "IF\0\0", "fi\0\0", "FJLE"}) {
-        spec.Signature = std::string(other, 4);
-        EXPECT_FALSE(LoadSynthetic(spec)) << other;
+        plan.Signature = std::string(other, 4);
+        EXPECT_FALSE(LoadSynthetic(plan)) << other;
         EXPECT_EQ(Geometry.ClusterBitmapLength, 0u);
     }
 }
@@ -114,21 +114,21 @@ TEST(NtfsLayout, UpdateSequencePutsBackTheBytesOfEachBlock)
 {
     // The run list straddles the end of the first block: bytes 510 and 511 on disk hold the
     // check value until the update sequence restores them.
-    NtfsSpec spec;
+    NtfsImagePlan plan;
     Bytes filler = OtherAttribute(0x10);
     filler.resize(512 - 0x38 - 0x40 - 2 - 8, 0);
     PutLE(filler, 4, filler.size(), 4);
-    spec.Attributes = {filler, DataAttribute(Join({MakeRun(1, 1, 60, 1), MakeRun(2, 1, 40, 1), MakeRun(3, 1, 20, 1)}))};
-    ASSERT_TRUE(LoadSynthetic(spec));
-    ExpectRuns(spec, {{60, 1}, {100, 2}, {120, 3}});
+    plan.Attributes = {filler, DataAttribute(Join({MakeRun(1, 1, 60, 1), MakeRun(2, 1, 40, 1), MakeRun(3, 1, 20, 1)}))};
+    ASSERT_TRUE(LoadSynthetic(plan));
+    ExpectRuns(plan, {{60, 1}, {100, 2}, {120, 3}});
 }
 
 TEST(NtfsLayout, UnreadableRunStaysFree)
 {
-    NtfsSpec spec = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(3, 2, 5000, 2), MakeRun(1, 1, -100, 2)}));
-    spec.ImageBytes = 512 * 1024;   // 1024 clusters: the second run lies past the end
-    ASSERT_TRUE(LoadSynthetic(spec));
-    ExpectRuns(spec, {{100, 2}, {5100, 3}, {5000, 1}});
+    NtfsImagePlan plan = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(3, 2, 5000, 2), MakeRun(1, 1, -100, 2)}));
+    plan.ImageBytes = 512 * 1024;   // 1024 clusters: the second run lies past the end
+    ASSERT_TRUE(LoadSynthetic(plan));
+    ExpectRuns(plan, {{100, 2}, {5100, 3}, {5000, 1}});
     EXPECT_EQ(Geometry.ClusterBitmap[2 * 512], 0);
 }
 
@@ -137,42 +137,42 @@ TEST(NtfsLayout, DamagedRecordsAreRefused)
 {
     struct Case {
         const char* What;
-        NtfsSpec Spec;
+        NtfsImagePlan Plan;
     };
     std::vector<Case> cases;
     auto add = [&](const char* what, auto change) {
-        NtfsSpec spec = WithRuns(MakeRun(1, 1, 70, 1));
-        change(spec);
-        cases.push_back({what, spec});
+        NtfsImagePlan plan = WithRuns(MakeRun(1, 1, 70, 1));
+        change(plan);
+        cases.push_back({what, plan});
     };
-    add("fix-up count above 3", [](NtfsSpec& s) { s.FixupCount = 4; });
-    add("fix-up array past the record", [](NtfsSpec& s) { s.FixupOffset = 1020; });
-    add("first attribute past the record", [](NtfsSpec& s) { s.FirstAttribute = 1024; });
-    add("first attribute at the very end", [](NtfsSpec& s) { s.FirstAttribute = 1022; s.Attributes.clear(); });
-    add("attribute length of 0", [](NtfsSpec& s) { PutLE(s.Attributes[1], 4, 0, 4); });
-    add("walk runs off the record", [](NtfsSpec& s) {
+    add("fix-up count above 3", [](NtfsImagePlan& s) { s.FixupCount = 4; });
+    add("fix-up array past the record", [](NtfsImagePlan& s) { s.FixupOffset = 1020; });
+    add("first attribute past the record", [](NtfsImagePlan& s) { s.FirstAttribute = 1024; });
+    add("first attribute at the very end", [](NtfsImagePlan& s) { s.FirstAttribute = 1022; s.Attributes.clear(); });
+    add("attribute length of 0", [](NtfsImagePlan& s) { PutLE(s.Attributes[1], 4, 0, 4); });
+    add("walk runs off the record", [](NtfsImagePlan& s) {
         s.Attributes.clear();
         for (int i = 0; i < 50; ++i)
             s.Attributes.push_back(OtherAttribute(0x10));
     });
-    add("run list offset past the record", [](NtfsSpec& s) { PutLE(s.Attributes[2], 0x20, 0xFF00, 2); });
-    add("no data attribute", [](NtfsSpec& s) { s.Attributes.pop_back(); });
-    add("run list of no clusters", [](NtfsSpec& s) { s.Attributes[2] = DataAttribute({}); });
-    add("sectors of 4096 bytes", [](NtfsSpec& s) { s.BytesPerSector = 4096; s.MftCluster = 2; });
-    add("MFT cluster of 2^32", [](NtfsSpec& s) { s.MftCluster = std::uint64_t{1} << 32; });
-    add("MFT past the end", [](NtfsSpec& s) { s.MftCluster = 100000; });
-    add("run past sector 2^32", [](NtfsSpec& s) { s.SectorsPerCluster = 8; s.Attributes[2] = DataAttribute(MakeRun(1, 1, 0x20000000, 4)); });
-    add("run larger than the volume could need", [](NtfsSpec& s) { s.Attributes[2] = DataAttribute(MakeRun(0xFFFFFFFF, 4, 70, 1)); });
+    add("run list offset past the record", [](NtfsImagePlan& s) { PutLE(s.Attributes[2], 0x20, 0xFF00, 2); });
+    add("no data attribute", [](NtfsImagePlan& s) { s.Attributes.pop_back(); });
+    add("run list of no clusters", [](NtfsImagePlan& s) { s.Attributes[2] = DataAttribute({}); });
+    add("sectors of 4096 bytes", [](NtfsImagePlan& s) { s.BytesPerSector = 4096; s.MftCluster = 2; });
+    add("MFT cluster of 2^32", [](NtfsImagePlan& s) { s.MftCluster = std::uint64_t{1} << 32; });
+    add("MFT past the end", [](NtfsImagePlan& s) { s.MftCluster = 100000; });
+    add("run past sector 2^32", [](NtfsImagePlan& s) { s.SectorsPerCluster = 8; s.Attributes[2] = DataAttribute(MakeRun(1, 1, 0x20000000, 4)); });
+    add("run larger than the volume could need", [](NtfsImagePlan& s) { s.Attributes[2] = DataAttribute(MakeRun(0xFFFFFFFF, 4, 70, 1)); });
     for (const Case& c : cases) {
-        EXPECT_FALSE(LoadSynthetic(c.Spec)) << c.What;
+        EXPECT_FALSE(LoadSynthetic(c.Plan)) << c.What;
         EXPECT_EQ(Geometry.ClusterBitmapLength, 0u) << c.What;
     }
 }
 
 TEST(NtfsLayout, RecordOfOtherBytesIsRefused)
 {
-    NtfsSpec spec;
-    Bytes image = MakeNtfsImage(spec);
+    NtfsImagePlan plan;
+    Bytes image = MakeNtfsImage(plan);
     std::mt19937 random(7);
     for (std::size_t i = 28 * 512; i < 30 * 512; ++i)
         image[i] = static_cast<std::uint8_t>(random());
@@ -185,12 +185,12 @@ TEST(NtfsLayout, RunListIsCutWhereItStopsFitting)
 {
     // A second run that would leave the 32-bit cluster range, and a run list that runs off
     // the end of the record: the runs before them stand.
-    const NtfsSpec wraps = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(1, 1, 0x100000000LL, 5)}));
+    const NtfsImagePlan wraps = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(1, 1, 0x100000000LL, 5)}));
     ASSERT_TRUE(LoadSynthetic(wraps));
     ExpectRuns(wraps, {{100, 2}});
 
     // The run list sits at the end of the record; its second run needs one byte more than is left.
-    NtfsSpec offEnd = WithRuns({});
+    NtfsImagePlan offEnd = WithRuns({});
     const std::size_t dataAttribute = 0x38 + 2 * 0x18;
     PutLE(offEnd.Attributes[2], 0x20, 1018 - dataAttribute, 2);
     offEnd.Patches = {{1018, Join({MakeRun(2, 1, 100, 1), MakeRun(1, 1, 10, 2)})}};
@@ -200,9 +200,9 @@ TEST(NtfsLayout, RunListIsCutWhereItStopsFitting)
 
 TEST(NtfsLayout, FailedLoadKeepsThePreviousBitmap)
 {
-    const NtfsSpec good = WithRuns(MakeRun(2, 1, 100, 1));
+    const NtfsImagePlan good = WithRuns(MakeRun(2, 1, 100, 1));
     ASSERT_TRUE(LoadSynthetic(good));
-    NtfsSpec bad = good;
+    NtfsImagePlan bad = good;
     bad.Signature = "BAAD";
     const std::string path = WriteImage("bad.img", MakeNtfsImage(bad));
     Geometry.DriveName = path;

@@ -10,7 +10,7 @@
 
 namespace volumetest {
 
-struct NtfsSpec {
+struct NtfsImagePlan {
     std::uint16_t BytesPerSector = 512;
     std::uint8_t SectorsPerCluster = 1;
     std::uint64_t MftCluster = 16;
@@ -65,26 +65,26 @@ inline Bytes Join(std::initializer_list<Bytes> parts)
 }
 
 // The 1024-byte record as it lies on disk: update sequence applied in reverse.
-inline Bytes MakeRecord(const NtfsSpec& spec)
+inline Bytes MakeRecord(const NtfsImagePlan& plan)
 {
     Bytes record(1024, 0);
-    PutText(record, 0, spec.Signature);
-    PutLE(record, 4, spec.FixupOffset, 2);
-    PutLE(record, 6, spec.FixupCount, 2);
-    PutLE(record, 0x14, spec.FirstAttribute, 2);
-    std::size_t position = spec.FirstAttribute;
-    for (const Bytes& attribute : spec.Attributes) {
+    PutText(record, 0, plan.Signature);
+    PutLE(record, 4, plan.FixupOffset, 2);
+    PutLE(record, 6, plan.FixupCount, 2);
+    PutLE(record, 0x14, plan.FirstAttribute, 2);
+    std::size_t position = plan.FirstAttribute;
+    for (const Bytes& attribute : plan.Attributes) {
         for (std::size_t i = 0; i < attribute.size() && position + i < record.size(); ++i)
             record[position + i] = attribute[i];
         position += attribute.size();
     }
     if (position + 4 <= record.size())
         PutLE(record, position, 0xFFFFFFFF, 4);
-    for (const auto& [offset, bytes] : spec.Patches) {
+    for (const auto& [offset, bytes] : plan.Patches) {
         for (std::size_t i = 0; i < bytes.size() && offset + i < record.size(); ++i)
             record[offset + i] = bytes[i];
     }
-    if (spec.FixupOffset == 0x30 && spec.FixupCount == 3) {
+    if (plan.FixupOffset == 0x30 && plan.FixupCount == 3) {
         PutLE(record, 0x30, 0x0A0B, 2);
         for (std::size_t block = 1; block <= 2; ++block) {
             record[0x30 + 2 * block] = record[512 * block - 2];
@@ -95,41 +95,41 @@ inline Bytes MakeRecord(const NtfsSpec& spec)
     return record;
 }
 
-inline std::size_t ClusterBytes(const NtfsSpec& spec)
+inline std::size_t ClusterBytes(const NtfsImagePlan& plan)
 {
-    return std::size_t{spec.BytesPerSector} * spec.SectorsPerCluster;
+    return std::size_t{plan.BytesPerSector} * plan.SectorsPerCluster;
 }
 
 // Every byte of a data cluster holds its cluster number (low 8 bits), so the bitmap read back
 // shows which clusters went where.
-inline Bytes MakeNtfsImage(const NtfsSpec& spec)
+inline Bytes MakeNtfsImage(const NtfsImagePlan& plan)
 {
-    Bytes image(spec.ImageBytes, 0);
-    const std::size_t clusterBytes = ClusterBytes(spec);
+    Bytes image(plan.ImageBytes, 0);
+    const std::size_t clusterBytes = ClusterBytes(plan);
     for (std::size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<std::uint8_t>(i / clusterBytes);
     std::fill(image.begin(), image.begin() + 512, 0);
     PutText(image, 3, "NTFS    ");
-    PutLE(image, 11, spec.BytesPerSector, 2);
-    PutLE(image, 13, spec.SectorsPerCluster, 1);
-    PutLE(image, 0x28, image.size() / spec.BytesPerSector - 1, 8);
-    PutLE(image, 0x30, spec.MftCluster, 8);
-    const std::uint64_t recordOffset = (spec.MftCluster * spec.SectorsPerCluster + 12) * spec.BytesPerSector;
+    PutLE(image, 11, plan.BytesPerSector, 2);
+    PutLE(image, 13, plan.SectorsPerCluster, 1);
+    PutLE(image, 0x28, image.size() / plan.BytesPerSector - 1, 8);
+    PutLE(image, 0x30, plan.MftCluster, 8);
+    const std::uint64_t recordOffset = (plan.MftCluster * plan.SectorsPerCluster + 12) * plan.BytesPerSector;
     if (recordOffset + 1024 <= image.size()) {
-        const Bytes record = MakeRecord(spec);
+        const Bytes record = MakeRecord(plan);
         std::copy(record.begin(), record.end(), image.begin() + static_cast<std::ptrdiff_t>(recordOffset));
     }
     return image;
 }
 
 // What ClusterBitmap must hold after reading runs of the image made by MakeNtfsImage.
-inline Bytes ExpectedBitmap(const NtfsSpec& spec, const std::vector<DataRun>& runs)
+inline Bytes ExpectedBitmap(const NtfsImagePlan& plan, const std::vector<DataRun>& runs)
 {
     Bytes bitmap;
-    const std::size_t clusterBytes = ClusterBytes(spec);
+    const std::size_t clusterBytes = ClusterBytes(plan);
     for (const DataRun& run : runs) {
         for (std::uint64_t cluster = run.StartCluster; cluster < std::uint64_t{run.StartCluster} + run.Length; ++cluster) {
-            const bool inside = (cluster + 1) * clusterBytes <= spec.ImageBytes;
+            const bool inside = (cluster + 1) * clusterBytes <= plan.ImageBytes;
             bitmap.insert(bitmap.end(), clusterBytes, inside ? static_cast<std::uint8_t>(cluster) : 0);
         }
     }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Speed and memory of `quillory-cli find` on 2 GiB volumes: a FAT32 and an NTFS volume holding a few
-# hundred deleted photographs among random data, and a FAT32 volume of random data only. The
-# volumes are built once into bench/cache/ (about 6 GiB on disk; kept off /dev/shm on purpose).
+# Speed and memory of `quillory-cli find` on 2 GiB volumes: FAT32 (32 KiB and 4 KiB clusters) and NTFS
+# volumes holding a few hundred deleted photographs among random data, and FAT32 volumes of random
+# data only. The volumes are built once into bench/cache/ (about 10 GiB on disk; kept off /dev/shm
+# on purpose).
 #
 # usage: bench/find_bench.sh [QUILLORY_CLI]     (default: build/bin/quillory-cli)
 #
 # Per volume: scan MB/s, MB/s of `cat IMAGE > /dev/null` on the same page-cached image and their
 # ratio, finds, time per find, peak memory and the budget 64 MiB + FAT or bitmap + 30 KiB per find.
-# Decoding per find is estimated as (scan time - size / random-volume rate) / finds.
+# Decoding per find is estimated as (scan time - size / rate of the random-data volume of the same
+# cluster size) / finds.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,6 +20,7 @@ mkdir -p "$cache"
 /usr/bin/python3 "$here/make_find_volumes.py" "$cache"
 
 now() { date +%s.%N; }
+best() { printf '%s\n' "$@" | sort -g | head -n 1; }
 
 # Bytes of the allocation data the scan keeps in memory: the FAT copy or the NTFS cluster bitmap.
 layout_bytes() {
@@ -33,30 +36,36 @@ else:
 PY
 }
 
+# usage: report NAME [RANDOM_NAME]: RANDOM_NAME is the random-data volume of the same cluster size,
+# whose scan rate stands for the reading part of NAME's scan.
 report() {
-  local name=$1 image=$cache/$1.img
+  local name=$1 image=$cache/$1.img rate_of=${2:-}
   local size; size=$(stat -c %s "$image")
-  cat "$image" >/dev/null; cat "$image" >/dev/null
-  local t0 t1; t0=$(now); cat "$image" >/dev/null; t1=$(now)
-  local cat_s="$t0 $t1"
-
+  cat "$image" >/dev/null
+  # A scan of a page-cached 2 GiB image takes a fraction of a second: keep the best of three runs,
+  # each of the scan and of cat, so that one hiccup of the machine does not decide the figure.
   local out=$cache/$name.finds err=$cache/$name.time
-  t0=$(now)
-  /usr/bin/time -v "$cli" find "$image" >"$out" 2>"$err"
-  t1=$(now)
-  local scan_s finds rss_kib layout
-  scan_s="$t0 $t1"
+  local t0 t1 cat_s="" scan_s=""
+  for _ in 1 2 3; do
+    t0=$(now); cat "$image" >/dev/null; t1=$(now)
+    cat_s="$cat_s $(awk "BEGIN { print $t1 - $t0 }")"
+    t0=$(now); /usr/bin/time -v "$cli" find "$image" >"$out" 2>"$err"; t1=$(now)
+    scan_s="$scan_s $(awk "BEGIN { print $t1 - $t0 }")"
+  done
+  cat_s=$(best $cat_s)
+  scan_s=$(best $scan_s)
+  local finds rss_kib layout
   finds=$(wc -l <"$out")
   rss_kib=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$err")
   layout=$(layout_bytes "$image")
 
-  python3 - "$name" "$size" "$cat_s" "$scan_s" "$finds" "$rss_kib" "$layout" "$cache/random_rate" <<'PY'
+  python3 - "$name" "$size" "$cat_s" "$scan_s" "$finds" "$rss_kib" "$layout" "$cache" "$rate_of" <<'PY'
 import os, sys
-name, size, cat_s, scan_s, finds, rss_kib, layout, rate_file = sys.argv[1:]
-span = lambda text: float(text.split()[1]) - float(text.split()[0])
-size, cat_s, scan_s, finds = int(size), span(cat_s), span(scan_s), int(finds)
+name, size, cat_s, scan_s, finds, rss_kib, layout, cache, rate_of = sys.argv[1:]
+size, cat_s, scan_s, finds = int(size), float(cat_s), float(scan_s), int(finds)
 rss, layout = int(rss_kib) * 1024, int(layout)
-random_rate = float(open(rate_file).read()) if name != "random_fat32" and os.path.exists(rate_file) else 0.0
+rate_file = os.path.join(cache, rate_of + ".rate") if rate_of else ""
+random_rate = float(open(rate_file).read()) if rate_file and os.path.exists(rate_file) else 0.0
 scan_rate, cat_rate = size / scan_s / 1e6, size / cat_s / 1e6
 budget = 64 * 2**20 + layout + 30 * 1024 * finds
 print(f"{name}: {size / 2**20:.0f} MiB, scan {scan_s:.2f} s = {scan_rate:.0f} MB/s, cat {cat_rate:.0f} MB/s, "
@@ -70,11 +79,13 @@ if finds:
 print(line)
 print(f"  peak memory {rss / 2**20:.1f} MiB, budget {budget / 2**20:.1f} MiB "
       f"(64 MiB + layout {layout / 1024:.0f} KiB + 30 KiB x finds): {'ok' if rss <= budget else 'OVER'}")
-if name == "random_fat32":
-    open(rate_file, "w").write(str(scan_rate))
+if name.startswith("random_"):
+    open(os.path.join(cache, name + ".rate"), "w").write(str(scan_rate))
 PY
 }
 
 report random_fat32
-report photos_fat32
-report photos_ntfs
+report random_fat32_c4k
+report photos_fat32 random_fat32
+report photos_fat32_c4k random_fat32_c4k
+report photos_ntfs random_fat32

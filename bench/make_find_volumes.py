@@ -3,10 +3,13 @@
 
 usage: make_find_volumes.py CACHE
 
-  photos_fat32.img  2 GiB (and 16 MiB) FAT32, 32 KiB clusters: a few hundred deleted photographs of several
-                    megapixels among kept and deleted files of random data
-  photos_ntfs.img   2 GiB NTFS, 4 KiB clusters: the same
-  random_fat32.img  2 GiB (and 16 MiB) FAT32, 32 KiB clusters: free clusters full of random data, no pictures
+  photos_fat32.img      2 GiB (and 16 MiB) FAT32, 32 KiB clusters: a few hundred deleted photographs of
+                        several megapixels among kept and deleted files of random data
+  photos_fat32_c4k.img  the same with 4 KiB clusters, what mkfs.fat chooses for a card of this size
+  photos_ntfs.img       2 GiB NTFS, 4 KiB clusters: the same
+  random_fat32.img      2 GiB (and 16 MiB) FAT32, 32 KiB clusters: free clusters full of random data, no
+                        pictures
+  random_fat32_c4k.img  the same with 4 KiB clusters
 
 Needs Pillow (/usr/bin/python3), mkfs.fat, mtools, mkntfs, ntfscp and ntfs-3g (FUSE, root).
 """
@@ -69,10 +72,14 @@ def random_chunk(path, size):
     return path
 
 
+# Sectors per cluster of each FAT32 variant.
+FAT32_CLUSTERS = {"fat32": "64", "fat32_c4k": "8"}
+
+
 def photo_volume(cache, kind, photos, filler):
     image = os.path.join(cache, f"photos_{kind}.img.part")
     with open(image, "wb") as f:
-        f.truncate(FAT32_SIZE if kind == "fat32" else 2 * GIB)
+        f.truncate(FAT32_SIZE if kind in FAT32_CLUSTERS else 2 * GIB)
     rnd = random.Random(kind)
     # Photographs between random files; every photograph and every second random file deleted.
     plan = []
@@ -80,8 +87,8 @@ def photo_volume(cache, kind, photos, filler):
         plan.append((f"F{i:04d}.DAT", filler, i % 2 == 0))
         plan.append((f"I{i:04d}" + os.path.splitext(photos[i % len(photos)])[1], photos[i % len(photos)], True))
     plan.append(("TAIL.DAT", filler, False))
-    if kind == "fat32":
-        run("mkfs.fat", "-F", "32", "-s", "64", "-n", "BENCH", image)
+    if kind in FAT32_CLUSTERS:
+        run("mkfs.fat", "-F", "32", "-s", FAT32_CLUSTERS[kind], "-n", "BENCH", image)
         for name, source, _ in plan:
             run("mcopy", "-i", image, source, "::" + name)
         doomed = ["::" + name for name, _, deleted in plan if deleted]
@@ -103,11 +110,11 @@ def photo_volume(cache, kind, photos, filler):
     os.replace(image, image[:-len(".part")])
 
 
-def random_volume(cache, chunk):
-    image = os.path.join(cache, "random_fat32.img.part")
+def random_volume(cache, kind, chunk):
+    image = os.path.join(cache, f"random_{kind}.img.part")
     with open(image, "wb") as f:
         f.truncate(FAT32_SIZE)
-    run("mkfs.fat", "-F", "32", "-s", "64", "-n", "RANDOM", image)
+    run("mkfs.fat", "-F", "32", "-s", FAT32_CLUSTERS[kind], "-n", "RANDOM", image)
     names = []
     for i in range(15):   # 15 x 128 MiB: nearly the whole volume, then all deleted
         names.append(f"::R{i:02d}.DAT")
@@ -122,11 +129,12 @@ def main():
     photos = make_photos(os.path.join(cache, "photos"))
     filler = random_chunk(os.path.join(cache, "filler.bin"), 3 << 20)
     chunk = random_chunk(os.path.join(cache, "chunk.bin"), 128 << 20)
-    for kind in ("fat32", "ntfs"):
+    for kind in ("fat32", "fat32_c4k", "ntfs"):
         if not os.path.exists(os.path.join(cache, f"photos_{kind}.img")):
             photo_volume(cache, kind, photos, filler)
-    if not os.path.exists(os.path.join(cache, "random_fat32.img")):
-        random_volume(cache, chunk)
+    for kind in FAT32_CLUSTERS:
+        if not os.path.exists(os.path.join(cache, f"random_{kind}.img")):
+            random_volume(cache, kind, chunk)
 
 
 if __name__ == "__main__":

@@ -110,7 +110,12 @@ std::vector<DataRun> DecodeRunList(const Record& record, std::size_t start, cons
             break;                                      // sparse: the bitmap ends here
         if (offsetWidth > 8)
             break;
-        cluster += *reader.Signed(position + 1 + lengthWidth, offsetWidth);
+        // The cluster so far fits 32 bits, so a distance outside +-2^32 leaves the range anyway;
+        // testing it first keeps the 64-bit sum from overflowing.
+        const std::int64_t distance = *reader.Signed(position + 1 + lengthWidth, offsetWidth);
+        if (distance >= std::int64_t{1} << 32 || distance <= -(std::int64_t{1} << 32))
+            break;
+        cluster += distance;
         if (cluster < 0 || static_cast<std::uint64_t>(cluster) * limits.SectorsPerCluster >= SectorIndexLimit)
             break;
         if (lengthWidth == 0)

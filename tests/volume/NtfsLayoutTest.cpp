@@ -189,6 +189,11 @@ TEST(NtfsLayout, RunListIsCutWhereItStopsFitting)
     ASSERT_TRUE(LoadSynthetic(wraps));
     ExpectRuns(wraps, {{100, 2}});
 
+    // A distance near the 64-bit limit must not overflow the running cluster on its way out.
+    const NtfsImagePlan huge = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(1, 1, INT64_MAX, 8)}));
+    ASSERT_TRUE(LoadSynthetic(huge));
+    ExpectRuns(huge, {{100, 2}});
+
     // The run list sits at the end of the record; its second run needs one byte more than is left.
     NtfsImagePlan offEnd = WithRuns({});
     const std::size_t dataAttribute = 0x38 + 2 * 0x18;

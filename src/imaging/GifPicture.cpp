@@ -332,6 +332,22 @@ void GifPicture::Pack()
 
 namespace {
 
+std::uint8_t LargestIndex(const GifFrame& frame)
+{
+    return frame.Raster.empty() ? 0 : *std::max_element(frame.Raster.begin(), frame.Raster.end());
+}
+
+// The encoder keeps only as many bits of each pixel as the table has, so an index past the
+// table would come back as another colour; the table is lengthened with the black it shows as.
+GifColorTable Covering(GifColorTable table, unsigned largestIndex)
+{
+    std::size_t size = table.Colors.size();
+    while (size != 0 && size <= largestIndex)
+        size *= 2;
+    table.Colors.resize(size, GifColorType{0, 0, 0});
+    return table;
+}
+
 bool EncodeGif(const auto& picture, std::vector<std::uint8_t>& out)
 {
     int error = 0;
@@ -345,7 +361,11 @@ bool EncodeGif(const auto& picture, std::vector<std::uint8_t>& out)
     EGifSetGifVersion(gif.get(), picture.Version89 || hasExtensions);
     gif->AspectByte = picture.AspectByte;
 
-    const ColorMapPtr global = MakeColorMap(picture.GlobalColors);
+    unsigned largestGlobalIndex = 0;
+    for (const auto& frame : picture.Frames)
+        if (frame.LocalColors.Colors.empty())
+            largestGlobalIndex = std::max<unsigned>(largestGlobalIndex, LargestIndex(frame));
+    const ColorMapPtr global = MakeColorMap(Covering(picture.GlobalColors, largestGlobalIndex));
     if (!picture.GlobalColors.Colors.empty() && !global)
         return false;
     if (EGifPutScreenDesc(gif.get(), picture.Width, picture.Height, picture.ColorResolution, picture.Background,
@@ -357,7 +377,7 @@ bool EncodeGif(const auto& picture, std::vector<std::uint8_t>& out)
         for (const auto& extension : frame.Extensions)
             if (!WriteExtension(gif.get(), extension))
                 return false;
-        const ColorMapPtr local = MakeColorMap(frame.LocalColors);
+        const ColorMapPtr local = MakeColorMap(Covering(frame.LocalColors, LargestIndex(frame)));
         if (!frame.LocalColors.Colors.empty() && !local)
             return false;
         if (EGifPutImageDesc(gif.get(), frame.Left, frame.Top, frame.Width, frame.Height, frame.Interlace,

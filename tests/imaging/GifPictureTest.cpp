@@ -133,6 +133,52 @@ TEST(GifPicture, PackGivesALoneFrameItsTableAsTheGlobalOne)
     EXPECT_EQ(Slurped(path).Raster(2), Slurped(PicturePath("animated.gif")).Raster(2));
 }
 
+// A GIF of 4x1 pixels whose LZW data (8-bit codes) hold indices 0, 1, 5 and 200 while its one
+// frame has a local table of two colours: the indices past it show black.
+Bytes IndicesPastTheTable()
+{
+    Bytes gif = {'G', 'I', 'F', '8', '7', 'a', 4, 0, 1, 0, 0x00, 0, 0,  // no global table
+                 0x2C, 0, 0, 0, 0, 4, 0, 1, 0, 0x80,                   // local table of 2
+                 0xFF, 0, 0, 0, 0, 0xFF,                               // red, blue
+                 8};                                                   // LZW minimum code size
+    Bytes data;
+    unsigned bits = 0, count = 0;
+    for (unsigned code : {256u, 0u, 1u, 5u, 200u, 257u}) {  // clear, four pixels, end; 9 bits each
+        bits |= code << count;
+        for (count += 9; count >= 8; count -= 8, bits >>= 8)
+            data.push_back(static_cast<std::uint8_t>(bits));
+    }
+    if (count > 0)
+        data.push_back(static_cast<std::uint8_t>(bits));
+    gif.push_back(static_cast<std::uint8_t>(data.size()));
+    gif.insert(gif.end(), data.begin(), data.end());
+    gif.insert(gif.end(), {0, 0x3B});
+    return gif;
+}
+
+// giflib's encoder keeps only as many bits of a pixel as the table has; the saved file must
+// still show what was decoded, with the frame's own table (no Pack) and as the global one.
+TEST(GifPicture, SaveKeepsIndicesPastTheColourTable)
+{
+    const std::vector<std::uint32_t> shown = {0xFFFF0000u, 0xFF0000FFu, 0xFF000000u, 0xFF000000u};
+    for (const bool pack : {false, true}) {
+        SCOPED_TRACE(pack ? "packed" : "not packed");
+        GifPicture picture;
+        ASSERT_TRUE(Load(picture, IndicesPastTheTable()));
+        PixelBitmap bitmap;
+        ASSERT_TRUE(picture.ToBitmap(bitmap));
+        ASSERT_EQ(bitmap.Pixels, shown);
+        if (pack)
+            picture.Pack();
+        const std::string path = ScratchPath("past_table.gif");
+        ASSERT_TRUE(picture.SaveToFile(path));
+        GifPicture again;
+        ASSERT_TRUE(Load(again, ReadFileBytes(path)));
+        ASSERT_TRUE(again.ToBitmap(bitmap));
+        EXPECT_EQ(bitmap.Pixels, shown);
+    }
+}
+
 // Every frame must be complete up to the trailer; browsers show partial GIFs, a find may not.
 TEST(GifPicture, RejectsIncompleteOrDamagedPictures)
 {

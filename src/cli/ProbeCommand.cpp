@@ -2,7 +2,7 @@
 // SOURCE would use, one Name=value a line.
 #include "cli/Commands.h"
 
-#include "discovery/FindPreparation.h"
+#include "cli/CliScan.h"
 #include "volume/Unit0.h"
 
 #include <cinttypes>
@@ -15,11 +15,8 @@ int RunProbeCommand(std::span<const std::string_view> args)
         std::fputs("usage: quillory-cli probe SOURCE\n", stderr);
         return 2;
     }
-    const FindPreparation result = PrepareFind(std::string(args.front()));
-    if (result != FindPreparation::Ready) {
-        std::fprintf(stderr, "%s\n", FindPreparationMessage(result).c_str());
+    if (!PrepareSource(std::string(args.front())))
         return 1;
-    }
 
     const VolumeGeometry& g = Geometry;
     std::printf("FileSystemKind=%u\n", static_cast<unsigned>(g.FileSystemKind));

@@ -44,6 +44,7 @@ const std::vector<Text> TextTable = {
     {"Drive", "Message7", "Error reading boot sector (FAT)!"},
     {"Drive", "Message8", "Error reading boot sector (NTFS)!"},
     {"Drive", "Message9", "The volume is too large to be scanned!"},
+    {"Drive", "Message10", "The drive cannot be read: reading a device needs root or membership of its group (usually disk)!"},
     {"File", "Message5", "Restore selected files?"},
     {"File", "Message8", "Folder to save restored files does not exist!"},
     {"File", "Message9", "file(s) restored!"},

@@ -3,6 +3,9 @@
 
 #include "VolumeTestSupport.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace volumetest;
 
 namespace {
@@ -73,6 +76,18 @@ TEST(ProbeCommand, FailuresAndBadUsage)
         EXPECT_EQ(result.ExitCode, c.ExitCode) << c.Arguments;
         EXPECT_EQ(result.Output, c.Stderr) << c.Arguments;
     }
+}
+
+// Without the right to read a device, the volume looks like no file system at all; the companion
+// says what really stopped it. As root every file is readable, so the command runs as nobody.
+TEST(ProbeCommand, SourceTheUserMayNotRead)
+{
+    const std::string path = WriteImage("private.img", MakeFatBoot({}));
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const CommandResult result = RunCommand(asUser + Quoted(Cli) + " probe " + Quoted(path) + " 2>&1 >/dev/null");
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Output, "The drive cannot be read: reading a device needs root or membership of its group (usually disk)!\n");
 }
 
 TEST(ProbeCommand, DrivesListsOnlyEntries)

@@ -79,13 +79,26 @@ TEST(ProbeCommand, FailuresAndBadUsage)
 }
 
 // Without the right to read a device, the volume looks like no file system at all; the companion
-// says what really stopped it. As root every file is readable, so the command runs as nobody.
+// says what really stopped it. As root every file is readable, so the command runs as nobody, from
+// a folder of its own under /tmp: the build tree may lie where nobody cannot reach.
 TEST(ProbeCommand, SourceTheUserMayNotRead)
 {
-    const std::string path = WriteImage("private.img", MakeFatBoot({}));
-    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    char pattern[] = "/tmp/quillory-unreadable-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path dir = pattern;
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    const std::filesystem::path cli = dir / "quillory-cli";
+    std::filesystem::copy_file(Cli, cli);
+    const std::filesystem::path image = dir / "private.img";
+    {
+        const Bytes boot = MakeFatBoot({});
+        std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(boot.data()), static_cast<std::streamsize>(boot.size()));
+    }
+    ASSERT_EQ(::chmod(image.c_str(), 0), 0);
+
     const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    const CommandResult result = RunCommand(asUser + Quoted(Cli) + " probe " + Quoted(path) + " 2>&1 >/dev/null");
+    const CommandResult result = RunCommand(asUser + Quoted(cli.string()) + " probe " + Quoted(image.string()) + " 2>&1 >/dev/null");
+    std::filesystem::remove_all(dir);
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Output, "The drive cannot be read: reading a device needs root or membership of its group (usually disk)!\n");
 }

@@ -5,7 +5,7 @@
 #include "volume/Unit0.h"
 
 #include "platform/FileDescriptor.h"
-#include "shell/core/LanguageFiles.h"
+#include "settings/LanguageFiles.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,7 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/SameVolume.h"
 #include "recovery/FindFile.h"
-#include "shell/core/LanguageFiles.h"
+#include "settings/LanguageFiles.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // quillory-cli: the command-line companion. It scans block devices or disk-image files with the
 // same core as the desktop program and never writes to the volume it reads.
 #include "cli/Commands.h"
-#include "shell/core/LanguageFiles.h"
-#include "shell/core/RegUnit.h"
+#include "settings/LanguageFiles.h"
+#include "settings/RegUnit.h"
 
 #include <cstdio>
 #include <string_view>

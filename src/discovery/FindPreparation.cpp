@@ -1,7 +1,7 @@
 #include "discovery/FindPreparation.h"
 
 #include "platform/DriveInfo.h"
-#include "shell/core/LanguageFiles.h"
+#include "settings/LanguageFiles.h"
 #include "volume/LittleEndian.h"
 #include "volume/Unit0.h"
 

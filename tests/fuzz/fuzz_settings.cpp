@@ -2,8 +2,8 @@
 // Beyond not crashing, a store must reach a fixed point after one rewrite: what the program
 // writes it must read back whole and unchanged.
 #include "platform/RegistryText.h"
-#include "shell/core/LanguageFiles.h"
-#include "shell/core/RegUnit.h"
+#include "settings/LanguageFiles.h"
+#include "settings/RegUnit.h"
 
 #include <cstdint>
 #include <cstdlib>

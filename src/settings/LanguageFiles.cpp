@@ -1,7 +1,7 @@
-#include "shell/core/LanguageFiles.h"
+#include "settings/LanguageFiles.h"
 
 #include "platform/TextEncoding.h"
-#include "shell/core/RegUnit.h"
+#include "settings/RegUnit.h"
 
 #include <fstream>
 #include <iterator>

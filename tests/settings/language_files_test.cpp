@@ -2,8 +2,8 @@
 #include "ScratchHome.h"
 
 #include "platform/TextEncoding.h"
-#include "shell/core/LanguageFiles.h"
-#include "shell/core/RegUnit.h"
+#include "settings/LanguageFiles.h"
+#include "settings/RegUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // cleaned out of TEMP or TMP.
 #include "ScratchHome.h"
 
-#include "shell/core/RegUnit.h"
+#include "settings/RegUnit.h"
 
 #include <gtest/gtest.h>
 

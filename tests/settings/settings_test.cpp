@@ -3,7 +3,7 @@
 #include "ScratchHome.h"
 
 #include "platform/RegistryStore.h"
-#include "shell/core/RegUnit.h"
+#include "settings/RegUnit.h"
 
 #include <gtest/gtest.h>
 

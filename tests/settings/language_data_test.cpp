@@ -3,7 +3,7 @@
 #include "ScratchHome.h"
 
 #include "platform/TextEncoding.h"
-#include "shell/core/LanguageFiles.h"
+#include "settings/LanguageFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/core/RegUnit.h"
+#include "settings/RegUnit.h"
 
 #include "platform/RegistryStore.h"
 #include "platform/TextEncoding.h"

@@ -1,5 +1,5 @@
 // The program's folders and the cleaning of a folder path taken from the environment.
-#include "shell/core/RegUnit.h"
+#include "settings/RegUnit.h"
 
 #include "platform/ShellFolders.h"
 #include "platform/TextEncoding.h"

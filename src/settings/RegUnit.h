@@ -47,7 +47,8 @@ void InitProgramFolders() noexcept;
 // Sets LanguageNumber 1 and ShowNote true, then reads Language, SaveDir and ShowNote, writing
 // the default of every setting that is missing (DisplayName, Version, Language, SaveDir,
 // ShowNote). A value of an unexpected type leaves its default in memory and stays as stored.
-// Start-up goes on whatever the store does.
+// A store that exists but cannot be read is left as it is: the defaults then live in memory
+// only. Start-up goes on whatever the store does.
 void LoadSettings() noexcept;
 
 // %NAME% references replaced by the environment's values; an unknown name stays as written.

@@ -353,15 +353,33 @@ TEST(Settings, ConcurrentWritersNeverCorruptOrLoseValues)
     }
 }
 
-// The command-line companion runs the same start-up steps before it looks at its arguments.
-TEST(Settings, CommandLineStartUpSeedsTheStore)
+// quillory-cli only reads the settings: run with sudo and a kept HOME, a store it made would
+// belong to root and the desktop program could no longer write it.
+TEST(Settings, CommandLineReadsTheStoreButNeverWritesIt)
 {
     const auto home = MakeScratchHome();
-    const std::string command = std::string(QUILLORY_BIN_DIR) + "/quillory-cli no-such-command >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    const RegDocument stored = StoredDocument(home);
-    ASSERT_NE(FindRegValue(stored, Key, "Version"), nullptr);
-    EXPECT_EQ(FindRegValue(stored, Key, "Version")->Text, "2.4");
+    const auto cliSays = [](const std::string& args) {
+        const std::string command = std::string(QUILLORY_BIN_DIR) + "/quillory-cli " + args + " 2>&1";
+        std::string output;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+                output.append(buffer, n);
+            ::pclose(pipe);
+        }
+        return output;
+    };
+    const std::string missing = "find '" + (home / "no such volume.img").string() + "'";
+
+    EXPECT_NE(cliSays(missing).find("Drive not found!"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(home / "config"));
+
+    const std::string german = SettingsFile("\"Language\"=dword:00000002");
+    WriteFileText(RegistryFileIn(home), german);
+    EXPECT_NE(cliSays(missing).find("Laufwerk nicht gefunden!"), std::string::npos);
+    EXPECT_EQ(ReadFileText(RegistryFileIn(home)), german);
+    std::vector<std::string> stored;
+    for (const auto& entry : std::filesystem::directory_iterator(RegistryFileIn(home).parent_path()))
+        stored.push_back(entry.path().filename().string());
+    EXPECT_EQ(stored, std::vector<std::string>{"Quillory.reg"});
 }

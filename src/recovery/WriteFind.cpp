@@ -1,4 +1,4 @@
-#include "recovery/FindFile.h"
+#include "recovery/WriteFind.h"
 
 #include "volume/Unit0.h"
 
@@ -7,8 +7,7 @@
 
 std::int64_t FindRunBytes()
 {
-    const std::int64_t clusters = Geometry.FileSystemKind == 64 ? 256 : 32;
-    return clusters * Geometry.BytesPerSector * Geometry.SectorsPerCluster;
+    return std::int64_t{FindRunClusters(Geometry.FileSystemKind)} * Geometry.BytesPerSector * Geometry.SectorsPerCluster;
 }
 
 bool IsPlainFileName(std::string_view name)
@@ -25,7 +24,7 @@ std::optional<ImageKind> KindOfCaption(std::string_view caption)
     return std::nullopt;
 }
 
-std::int32_t LookUpFind(const FoundList& list, ImageKind kind, std::string_view caption)
+FoundCluster LookUpFind(const FoundList& list, ImageKind kind, std::string_view caption)
 {
     if (!IsPlainFileName(caption))
         return 0;
@@ -34,9 +33,9 @@ std::int32_t LookUpFind(const FoundList& list, ImageKind kind, std::string_view 
 
 namespace {
 
-std::uint32_t FirstSector(std::int32_t cluster)
+std::uint32_t FirstSector(FoundCluster cluster)
 {
-    if (Geometry.FileSystemKind == 64)
+    if (Geometry.FileSystemKind == FileSystemKind::Ntfs)
         return static_cast<std::uint32_t>(NtfsClusterToSector(static_cast<std::uint32_t>(cluster)));
     return FatClusterToSector(cluster);
 }
@@ -47,50 +46,67 @@ bool Load(Picture& picture, MemoryStream& stream)
     return picture.LoadFromStream(stream) && !picture.Empty();
 }
 
+bool LoadFind(PictureObjects& pictures, ImageKind kind, MemoryStream& stream)
+{
+    switch (kind) {
+    case ImageKind::Jpg:
+        return Load(pictures.Jpeg, stream);
+    case ImageKind::Gif:
+        return Load(pictures.Gif, stream);
+    case ImageKind::Png:
+        return Load(pictures.Png, stream);
+    }
+    return false;
+}
+
+bool SaveFind(PictureObjects& pictures, ImageKind kind, const std::string& path)
+{
+    switch (kind) {
+    case ImageKind::Jpg:
+        return pictures.Jpeg.SaveToFile(path);
+    case ImageKind::Gif:
+        pictures.Gif.Pack();
+        return pictures.Gif.SaveToFile(path);
+    case ImageKind::Png:
+        return pictures.Png.SaveToFile(path);
+    }
+    return false;
+}
+
 } // namespace
 
-FindFileResult WriteFindFile(PictureObjects& pictures, ImageKind kind, std::int32_t cluster,
-                             const std::string& path, FindFileWork& work)
+WriteFindResult WriteFindFile(PictureObjects& pictures, ImageKind kind, FoundCluster cluster,
+                              const std::string& path, WriteFindWork& work)
 {
     const std::int64_t runBytes = FindRunBytes();
     if (cluster == 0 || runBytes <= 0 || runBytes > std::numeric_limits<std::int32_t>::max())
-        return FindFileResult::Skipped;
+        return WriteFindResult::Skipped;
+    bool loaded = false;
     try {
         work.Run.resize(static_cast<std::size_t>(runBytes));
         // A failed read leaves the run zero, which no picture class accepts.
         ReadVolumeSectors(FirstSector(cluster), work.Run.data(), static_cast<std::int32_t>(runBytes));
         work.Stream.Assign(work.Run);
-
-        bool saved = false;
-        switch (kind) {
-        case ImageKind::Jpg:
-            if (!Load(pictures.Jpeg, work.Stream))
-                return FindFileResult::Skipped;
-            saved = pictures.Jpeg.SaveToFile(path);
-            break;
-        case ImageKind::Gif:
-            if (!Load(pictures.Gif, work.Stream))
-                return FindFileResult::Skipped;
-            pictures.Gif.Pack();
-            saved = pictures.Gif.SaveToFile(path);
-            break;
-        case ImageKind::Png:
-            if (!Load(pictures.Png, work.Stream))
-                return FindFileResult::Skipped;
-            saved = pictures.Png.SaveToFile(path);
-            break;
-        }
-        return saved ? FindFileResult::Written : FindFileResult::WriteFailed;
+        loaded = LoadFind(pictures, kind, work.Stream);
     } catch (const std::exception&) {
-        return FindFileResult::Skipped;
+        // Out of memory before the picture was had: nothing to write, as for data that does not decode.
+    }
+    if (!loaded)
+        return WriteFindResult::Skipped;
+    // From here the picture exists: a save that fails in any way, an encoder out of memory
+    // included, is a file that could not be written.
+    try {
+        return SaveFind(pictures, kind, path) ? WriteFindResult::Written : WriteFindResult::WriteFailed;
+    } catch (const std::exception&) {
+        return WriteFindResult::WriteFailed;
     }
 }
 
-FindFileResult RestoreFind(FoundImages& finds, ImageKind kind, std::string_view caption,
-                           const std::string& folder, FindFileWork& work)
+WriteFindResult RestoreFind(FoundImages& finds, ImageKind kind, std::string_view caption,
+                            const std::string& folder, WriteFindWork& work)
 {
-    const std::int32_t cluster = LookUpFind(finds.List(), kind, caption);
+    const FoundCluster cluster = LookUpFind(finds.List(), kind, caption);
     if (cluster == 0)
-        return FindFileResult::Skipped;
+        return WriteFindResult::Skipped;
     return WriteFindFile(finds.Pictures(), kind, cluster, folder + "/" + std::string(caption), work);
 }

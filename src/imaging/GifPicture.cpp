@@ -30,7 +30,7 @@ struct GifFrame {
     bool Interlace = false;
     GifColorTable LocalColors;
     std::vector<GifExtension> Extensions;  // the ones that came before the image
-    std::vector<std::uint8_t> Raster;      // Width x Height indices, top row first
+    FillableBuffer<std::uint8_t> Raster;   // Width x Height indices, top row first, each written by the decoder
 };
 
 // Rows of an interlaced frame in the order they are stored: every 8th from 0, every 8th from 4,
@@ -285,13 +285,13 @@ int GifPicture::Height() const
 // Background and transparent pixels are shown white, as on the page a GIF usually sits on.
 bool GifPicture::ToBitmap(PixelBitmap& target, int /*minimumSide*/) const
 {
-    target = PixelBitmap{};
+    target.Clear();
     if (!decoded_)
         return false;
     try {
         FillWhite(target, decoded_->Width, decoded_->Height);
     } catch (...) {
-        target = PixelBitmap{};
+        target.Clear();
         return false;
     }
     const GifFrame& frame = decoded_->Frames.front();

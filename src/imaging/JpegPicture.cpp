@@ -266,7 +266,7 @@ bool JpegPicture::Empty() const
 
 bool JpegPicture::ToBitmap(PixelBitmap& target, int minimumSide) const
 {
-    target = PixelBitmap{};
+    target.Clear();
     if (Empty())
         return false;
 
@@ -287,13 +287,15 @@ bool JpegPicture::ToBitmap(PixelBitmap& target, int minimumSide) const
     if (outWidth == 0 || outHeight == 0 || outWidth * outHeight > MaxDecodedPixels)
         return false;
 
+    // Every pixel is written below: by the decoder, or grey after the end of the data.
     try {
-        target.Pixels.assign(outWidth * outHeight, 0xFFFFFFFFu);
+        SizeForFilling(target.Pixels, outWidth * outHeight, KeptPixelBytes);
     } catch (...) {
+        target.Clear();
         return false;
     }
     if (!DecodeRows(&d, target.Pixels.data())) {
-        target = PixelBitmap{};
+        target.Clear();
         return false;
     }
     if (d.info.out_color_space == JCS_CMYK)

@@ -7,9 +7,19 @@ void FillWhite(PixelBitmap& target, int width, int height)
 {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    target.Width = target.PixelWidth = width;
-    target.Height = target.PixelHeight = height;
-    target.Pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFFFFFFFFu);
+    SizeForDecoding(target, width, height, width, height);
+    std::fill(target.Pixels.begin(), target.Pixels.end(), 0xFFFFFFFFu);
+}
+
+void SizeForDecoding(PixelBitmap& target, int width, int height, int pixelWidth, int pixelHeight)
+{
+    target.Clear();
+    SizeForFilling(target.Pixels, static_cast<std::size_t>(std::max(pixelWidth, 0)) * static_cast<std::size_t>(std::max(pixelHeight, 0)),
+                   KeptPixelBytes);
+    target.Width = width;
+    target.Height = height;
+    target.PixelWidth = pixelWidth;
+    target.PixelHeight = pixelHeight;
 }
 
 // Nearest-neighbour sampling at pixel centres: it runs for every find, and a thumbnail of 80x80

@@ -150,37 +150,63 @@ bool WriteAll(png_structp png, png_infop info, std::vector<std::uint8_t>* out, c
 
 }  // namespace
 
+// Kept from picture to picture, so that a scan does not allocate (and fault in) the rows of
+// every candidate afresh.
 struct PngPicture::Decoded {
     PngHeader Header;
     std::vector<png_color> Palette;
     std::vector<png_byte> PaletteAlpha;
     bool HasTransparentColor = false;
     png_color_16 TransparentColor{};
-    std::vector<std::uint8_t> Rows;  // Header.height rows of Header.rowBytes
+    FillableBuffer<std::uint8_t> Rows;  // Header.height rows of Header.rowBytes
+    std::vector<png_bytep> RowPointers;
 
-    std::vector<png_bytep> RowPointers()
+    void Forget()
     {
-        std::vector<png_bytep> pointers(Header.height);
+        Header = PngHeader{};
+        Palette.clear();
+        PaletteAlpha.clear();
+        HasTransparentColor = false;
+        TransparentColor = png_color_16{};
+        Rows.clear();
+        RowPointers.clear();
+    }
+
+    // Sizes the rows for the header without clearing them: the decoder writes every byte but
+    // the unused low bits of a packed row's last byte, which are cleared so that a save writes
+    // the same bytes every time.
+    void SizeRows()
+    {
+        SizeForFilling(Rows, Header.rowBytes * Header.height, KeptPixelBytes);
+        RowPointers.resize(Header.height);
         for (png_uint_32 y = 0; y < Header.height; ++y)
-            pointers[y] = Rows.data() + static_cast<std::size_t>(y) * Header.rowBytes;
-        return pointers;
+            RowPointers[y] = Rows.data() + static_cast<std::size_t>(y) * Header.rowBytes;
+        const unsigned channels = Header.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                : Header.colorType == PNG_COLOR_TYPE_RGB       ? 3
+                                : Header.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                                                                               : 1;
+        const std::uint64_t rowBits = std::uint64_t{Header.width} * channels * static_cast<unsigned>(Header.bitDepth);
+        if (rowBits % 8 != 0)
+            for (png_bytep row : RowPointers)
+                row[Header.rowBytes - 1] = 0;
     }
 };
 
-PngPicture::PngPicture() = default;
+PngPicture::PngPicture() : decoded_(std::make_unique<Decoded>()) {}
 PngPicture::~PngPicture() = default;
 
 bool PngPicture::LoadFromStream(MemoryStream& stream)
 {
-    decoded_.reset();
+    loaded_ = false;
+    decoded_->Forget();
     try {
         ReadGuard guard;
         if (!guard.info)
             return false;
-        auto picture = std::make_unique<Decoded>();
-        if (!ReadHeader(guard.png, guard.info, &stream, &picture->Header))
+        Decoded& picture = *decoded_;
+        if (!ReadHeader(guard.png, guard.info, &stream, &picture.Header))
             return false;
-        const PngHeader& header = picture->Header;
+        const PngHeader& header = picture.Header;
         if (!PictureSizeAllowed(header.width, header.height) || header.rowBytes == 0 ||
             header.rowBytes > MaxDecoderBytes / header.height)
             return false;
@@ -188,44 +214,42 @@ bool PngPicture::LoadFromStream(MemoryStream& stream)
         png_colorp palette = nullptr;
         int paletteSize = 0;
         if (png_get_PLTE(guard.png, guard.info, &palette, &paletteSize) & PNG_INFO_PLTE)
-            picture->Palette.assign(palette, palette + paletteSize);
+            picture.Palette.assign(palette, palette + paletteSize);
         png_bytep alpha = nullptr;
         int alphaSize = 0;
         png_color_16p transparent = nullptr;
         if (png_get_tRNS(guard.png, guard.info, &alpha, &alphaSize, &transparent) & PNG_INFO_tRNS) {
             if (header.colorType == PNG_COLOR_TYPE_PALETTE && alpha)
-                picture->PaletteAlpha.assign(alpha, alpha + alphaSize);
+                picture.PaletteAlpha.assign(alpha, alpha + alphaSize);
             else if (transparent) {
-                picture->HasTransparentColor = true;
-                picture->TransparentColor = *transparent;
+                picture.HasTransparentColor = true;
+                picture.TransparentColor = *transparent;
             }
         }
 
-        picture->Rows.resize(header.rowBytes * header.height);
-        auto rows = picture->RowPointers();
-        if (!ReadRows(guard.png, rows.data()))
+        picture.SizeRows();
+        if (!ReadRows(guard.png, picture.RowPointers.data()))
             return false;
-        decoded_ = std::move(picture);
+        loaded_ = true;
         return true;
     } catch (...) {
-        decoded_.reset();
         return false;
     }
 }
 
 bool PngPicture::Empty() const
 {
-    return !decoded_;
+    return !loaded_;
 }
 
 int PngPicture::Width() const
 {
-    return decoded_ ? static_cast<int>(decoded_->Header.width) : 0;
+    return loaded_ ? static_cast<int>(decoded_->Header.width) : 0;
 }
 
 int PngPicture::Height() const
 {
-    return decoded_ ? static_cast<int>(decoded_->Header.height) : 0;
+    return loaded_ ? static_cast<int>(decoded_->Header.height) : 0;
 }
 
 namespace {
@@ -272,15 +296,22 @@ inline std::uint32_t OnWhite(unsigned r, unsigned g, unsigned b, unsigned a)
 
 bool PngPicture::ToBitmap(PixelBitmap& target, int /*minimumSide*/) const
 {
-    target = PixelBitmap{};
-    if (!decoded_)
+    target.Clear();
+    if (!loaded_)
         return false;
     const PngHeader& header = decoded_->Header;
     const int depth = header.bitDepth;
+    const bool keyed = decoded_->HasTransparentColor;
+    const int width = static_cast<int>(header.width);
+    const int height = static_cast<int>(header.height);
     try {
-        FillWhite(target, static_cast<int>(header.width), static_cast<int>(header.height));
+        // Only a transparent colour leaves pixels unwritten below; they show white.
+        if (keyed)
+            FillWhite(target, width, height);
+        else
+            SizeForDecoding(target, width, height, width, height);
     } catch (...) {
-        target = PixelBitmap{};
+        target.Clear();
         return false;
     }
 
@@ -297,7 +328,6 @@ bool PngPicture::ToBitmap(PixelBitmap& target, int /*minimumSide*/) const
             a = decoded_->PaletteAlpha[i];
         palette[i] = OnWhite(r, g, b, a);
     }
-    const bool keyed = decoded_->HasTransparentColor;
     const png_color_16& key = decoded_->TransparentColor;
 
     for (png_uint_32 y = 0; y < header.height; ++y) {
@@ -334,7 +364,7 @@ bool PngPicture::ToBitmap(PixelBitmap& target, int /*minimumSide*/) const
                                 To8Bit(Sample(row, 4 * x + 3, depth), depth));
                 break;
             default:
-                target = PixelBitmap{};
+                target.Clear();
                 return false;
             }
         }
@@ -344,21 +374,20 @@ bool PngPicture::ToBitmap(PixelBitmap& target, int /*minimumSide*/) const
 
 bool PngPicture::SaveToFile(const std::string& path) const
 {
-    if (!decoded_)
+    if (!loaded_)
         return false;
     std::vector<std::uint8_t> bytes;
     try {
         WriteGuard guard;
         if (!guard.info)
             return false;
-        auto rows = decoded_->RowPointers();
         PngWriteInput input{&decoded_->Header,
                             decoded_->Palette.data(),
                             static_cast<int>(decoded_->Palette.size()),
                             decoded_->PaletteAlpha.data(),
                             static_cast<int>(decoded_->PaletteAlpha.size()),
                             decoded_->HasTransparentColor ? &decoded_->TransparentColor : nullptr,
-                            rows.data()};
+                            decoded_->RowPointers.data()};
         if (!WriteAll(guard.png, guard.info, &bytes, &input))
             return false;
     } catch (...) {

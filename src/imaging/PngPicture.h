@@ -28,5 +28,6 @@ public:
 
 private:
     struct Decoded;
-    std::unique_ptr<Decoded> decoded_;
+    std::unique_ptr<Decoded> decoded_;  // always there; holds a picture only while loaded_
+    bool loaded_ = false;
 };

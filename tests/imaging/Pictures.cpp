@@ -100,7 +100,7 @@ Bytes Junk(std::size_t size, unsigned seed)
     return bytes;
 }
 
-int MaxChannelDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+int MaxChannelDifference(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b)
 {
     if (a.size() != b.size())
         return 256;

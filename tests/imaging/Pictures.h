@@ -6,6 +6,7 @@
 #include "imaging/PixelBitmap.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,4 +34,4 @@ Bytes Junk(std::size_t size, unsigned seed = 1);
 
 // The largest difference of any colour channel between two equally sized pixel lists, or 256
 // when their sizes differ.
-int MaxChannelDifference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b);
+int MaxChannelDifference(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b);

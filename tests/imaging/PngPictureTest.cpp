@@ -220,3 +220,62 @@ TEST(PngPicture, HugeHeaderIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+void AppendToBytes(png_structp png, png_bytep data, size_t length)
+{
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+bool WriteWhite(png_structp png, png_infop info, Bytes* out, int side, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_write_fn(png, out, AppendToBytes, nullptr);
+    png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    return true;
+}
+
+// A side x side picture whose every stored byte is 0xFF.
+Bytes WhitePng(int side)
+{
+    Bytes pixels(static_cast<std::size_t>(side) * side * 3, 0xFF);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < side; ++y)
+        rows.push_back(&pixels[static_cast<std::size_t>(y) * side * 3]);
+    Bytes file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    const bool written = WriteWhite(png, info, &file, side, rows.data());
+    png_destroy_write_struct(&png, &info);
+    return written ? file : Bytes{};
+}
+
+// The rows of a packed picture end in bits no pixel uses; the memory a white picture left there
+// must not reach the file, so a save writes the same bytes whatever the object decoded before.
+TEST(PngPicture, AReusedObjectSavesTheBytesOfAFreshOne)
+{
+    const Bytes white = WhitePng(200);
+    ASSERT_FALSE(white.empty());
+    const std::string fresh = ScratchPath("fresh.png");
+    const std::string reused = ScratchPath("reused.png");
+    for (const char* name : {"png_grey1.png", "png_palette.png", "png_rgba.png"}) {
+        SCOPED_TRACE(name);
+        PngPicture first;
+        ASSERT_TRUE(Load(first, PictureBytes(name)));
+        ASSERT_TRUE(first.SaveToFile(fresh));
+        PngPicture picture;
+        ASSERT_TRUE(Load(picture, white));
+        ASSERT_TRUE(Load(picture, PictureBytes(name)));
+        ASSERT_TRUE(picture.SaveToFile(reused));
+        EXPECT_EQ(ReadFileBytes(reused), ReadFileBytes(fresh));
+    }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "imaging/FileOutput.h"
 #include "imaging/PictureLimits.h"
+#include "imaging/PictureStructure.h"
 
 #include <gif_lib.h>
 
@@ -212,6 +213,8 @@ bool ReadFrame(GifFileType* gif, const GifColorTable& global, std::size_t& raste
 bool GifPicture::LoadFromStream(MemoryStream& stream)
 {
     decoded_.reset();
+    if (!GifBlocksReachTrailer(stream.Remaining()))
+        return false;
     try {
         int error = 0;
         std::unique_ptr<GifFileType, DecoderCloser> gif(DGifOpen(&stream, ReadFromStream, &error));

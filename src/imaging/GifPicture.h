@@ -16,7 +16,9 @@ public:
     GifPicture& operator=(const GifPicture&) = delete;
 
     // Decodes from the stream's position; succeeds only when every frame up to the trailer is
-    // complete. Leaves the stream just past the trailer. False (and empty) otherwise.
+    // complete. Leaves the stream just past the trailer. False (and empty) otherwise; a stream
+    // whose blocks do not reach the trailer is turned away before decoding, its position left
+    // where it was.
     bool LoadFromStream(MemoryStream& stream);
     bool Empty() const;
     int Width() const;

@@ -2,6 +2,7 @@
 
 #include "imaging/FileOutput.h"
 #include "imaging/PictureLimits.h"
+#include "imaging/PictureStructure.h"
 
 #include <png.h>
 
@@ -199,6 +200,8 @@ bool PngPicture::LoadFromStream(MemoryStream& stream)
 {
     loaded_ = false;
     decoded_->Forget();
+    if (!PngChunksReachEnd(stream.Remaining()))
+        return false;
     try {
         ReadGuard guard;
         if (!guard.info)

@@ -15,7 +15,8 @@ public:
     PngPicture& operator=(const PngPicture&) = delete;
 
     // Decodes from the stream's position; succeeds only when every chunk up to IEND is complete
-    // and intact. Leaves the stream just past IEND. False (and empty) otherwise.
+    // and intact. Leaves the stream just past IEND. False (and empty) otherwise; a stream whose
+    // chunks do not reach IEND is turned away before decoding, its position left where it was.
     bool LoadFromStream(MemoryStream& stream);
     bool Empty() const;
     int Width() const;

@@ -137,6 +137,12 @@ bool WriteAll(png_structp png, png_infop info, std::vector<std::uint8_t>* out, c
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, out, WriteToVector, FlushNothing);
+    // A restore writes what the scan found, and it waits for this: zlib's fastest level and one
+    // fixed filter write it about four times as fast as the defaults, for a few per cent more
+    // bytes. libpng already leaves palette and packed rows unfiltered.
+    png_set_compression_level(png, 1);
+    if (in->header->colorType != PNG_COLOR_TYPE_PALETTE && in->header->bitDepth >= 8)
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, in->header->width, in->header->height, in->header->bitDepth, in->header->colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (in->paletteSize > 0)

@@ -24,7 +24,8 @@ public:
 
     bool ToBitmap(PixelBitmap& target, int minimumSide = 0) const;
 
-    // Re-encodes the decoded picture losslessly, replacing an existing file.
+    // Re-encodes the decoded picture losslessly (fast compression: the same pixels, not the same
+    // bytes as the original), replacing an existing file.
     bool SaveToFile(const std::string& path) const;
 
 private:

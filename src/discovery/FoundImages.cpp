@@ -41,14 +41,16 @@ std::int32_t FoundImages::TotalCount() const
     return counts_[0] + counts_[1] + counts_[2];
 }
 
-bool FoundImages::Decode(ImageKinds kinds, MemoryStream& stream)
+bool DecodeCandidate(PictureObjects& pictures, ImageKinds kinds, MemoryStream& stream, PixelBitmap& decoded) noexcept
 {
+    if (kinds.Empty())
+        return false;
     try {
-        if (kinds.Has(ImageKind::Jpg) && !DecodeInto(pictures_.Jpeg, stream, decoded_))
+        if (kinds.Has(ImageKind::Jpg) && !DecodeInto(pictures.Jpeg, stream, decoded))
             return false;
-        if (kinds.Has(ImageKind::Gif) && !DecodeInto(pictures_.Gif, stream, decoded_))
+        if (kinds.Has(ImageKind::Gif) && !DecodeInto(pictures.Gif, stream, decoded))
             return false;
-        if (kinds.Has(ImageKind::Png) && !DecodeInto(pictures_.Png, stream, decoded_))
+        if (kinds.Has(ImageKind::Png) && !DecodeInto(pictures.Png, stream, decoded))
             return false;
         return true;
     } catch (const std::exception&) {
@@ -58,9 +60,14 @@ bool FoundImages::Decode(ImageKinds kinds, MemoryStream& stream)
 
 bool FoundImages::AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept
 {
-    if (kinds.Empty() || !Decode(kinds, stream))
+    if (!DecodeCandidate(pictures_, kinds, stream, decoded_))
         return false;
+    RecordFind(kinds, decoded_, cluster);
+    return true;
+}
 
+void FoundImages::RecordFind(ImageKinds kinds, const PixelBitmap& decoded, FoundCluster cluster) noexcept
+{
     try {
         FillWhite(thumbnail_, ThumbnailSide, ThumbnailSide);
         const std::string value = DecimalText(cluster);
@@ -70,16 +77,16 @@ bool FoundImages::AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundClu
             std::int32_t& count = counts_[static_cast<int>(kind)];
             ++count;
             if (view_) {
-                view_->ShowLatestFind(kind, decoded_);
+                view_->ShowLatestFind(kind, decoded);
                 view_->ShowCount(kind, count);
             }
-            StretchDraw(decoded_, thumbnail_);
+            StretchDraw(decoded, thumbnail_);
             if (view_)
                 view_->AddThumbnail(kind, thumbnail_);
             key_ = FindKey(kind, count);
             list_.Append(SectionName(kind), key_, value);
             if (view_)
-                view_->FindRecorded(kind, key_, cluster, decoded_);
+                view_->FindRecorded(kind, key_, cluster, decoded);
         }
         if (view_)
             view_->ShowSummary(TotalCount());
@@ -87,7 +94,6 @@ bool FoundImages::AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundClu
         // Out of memory while recording: the counters may run ahead of the list, but the scan
         // goes on; nothing better can be done without memory.
     }
-    return true;
 }
 
 void FoundImages::Reset()

@@ -41,12 +41,19 @@ public:
     virtual void ResultsEmptied() {}
 };
 
-// The three picture objects, created once and reused by the scans, Preview and Restore.
+// The three picture objects, created once and reused by the scans, Preview and Restore. A
+// thread that decodes beside the one that owns FoundImages has a set of its own.
 struct PictureObjects {
     JpegPicture Jpeg;
     GifPicture Gif;
     PngPicture Png;
 };
+
+// The acceptance test of a candidate: decodes it from the stream's position with each kind of
+// kinds in the order JPG, GIF, PNG, without rewinding between them, into decoded (scaled for the
+// latest-find view). False when kinds is empty or any decoder rejects the data, finds the picture
+// empty or cannot convert it. Touches nothing but its arguments; never throws.
+bool DecodeCandidate(PictureObjects& pictures, ImageKinds kinds, MemoryStream& stream, PixelBitmap& decoded) noexcept;
 
 class FoundImages {
 public:
@@ -61,6 +68,10 @@ public:
     // bitmap is dropped without trace and false returned. Never throws.
     bool AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept;
 
+    // Records a candidate that DecodeCandidate accepted elsewhere into decoded, exactly as
+    // AddFoundImage records one it decoded itself.
+    void RecordFind(ImageKinds kinds, const PixelBitmap& decoded, FoundCluster cluster) noexcept;
+
     // Empties FoundList and sets the counters to 0; tells the view to empty what it shows.
     void Reset();
 
@@ -72,8 +83,6 @@ public:
     const PixelBitmap& DecodedBitmap() const { return decoded_; }
 
 private:
-    bool Decode(ImageKinds kinds, MemoryStream& stream);
-
     FoundView* view_;
     FoundList list_;
     PictureObjects pictures_;

@@ -1,9 +1,11 @@
 #include "cli/CliScan.h"
 
+#include "cli/OrderedDecoding.h"
 #include "discovery/FindPreparation.h"
 #include "discovery/FindRun.h"
 
 #include <cstdio>
+#include <memory>
 
 bool PrepareSource(const std::string& source)
 {
@@ -14,11 +16,19 @@ bool PrepareSource(const std::string& source)
     return false;
 }
 
-void ScanPreparedVolume(TerminalScanHost& host, FoundImages& finds)
+void ScanPreparedVolume(TerminalScanHost& host, FoundImages& finds, int jobs)
 {
     finds.Reset();
     InstallStopRequestHandler();
-    host.BeginScan();
+    std::unique_ptr<OrderedDecoding> decoding;
+    if (jobs > 1) {
+        try {
+            decoding = std::make_unique<OrderedDecoding>(finds, jobs);
+        } catch (...) {
+            // No threads or no memory for them: the one-thread scan gives the same finds.
+        }
+    }
+    host.BeginScan(decoding.get());
     RunPreparedFind(host);
     host.EndScan();
 }

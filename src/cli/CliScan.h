@@ -10,5 +10,7 @@
 // text of the language file) on stderr.
 bool PrepareSource(const std::string& source);
 
-// Empties finds and scans the prepared volume into them, until its end or a Ctrl-C stop.
-void ScanPreparedVolume(TerminalScanHost& host, FoundImages& finds);
+// Empties finds and scans the prepared volume into them, until its end or a Ctrl-C stop. With
+// jobs above 1, candidates are decoded on that many threads (the scanning one included) and the
+// finds recorded in the same order as with one; when threads cannot be had, one does it all.
+void ScanPreparedVolume(TerminalScanHost& host, FoundImages& finds, int jobs);

@@ -1,22 +1,37 @@
+// quillory-cli find SOURCE [--jobs N]: one stdout line per find, in the order found.
 #include "cli/CliScan.h"
 #include "cli/Commands.h"
+#include "cli/Jobs.h"
 #include "platform/VolumeSession.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 int RunFindCommand(std::span<const std::string_view> args)
 {
-    if (args.size() != 1 || args[0].empty() || args[0].starts_with("-")) {
-        std::fputs("usage: quillory-cli find SOURCE\n", stderr);
+    std::string source;
+    std::optional<int> jobs;
+    bool usage = false;
+    for (std::size_t i = 0; i < args.size() && !usage; ++i) {
+        if (args[i] == "--jobs" && i + 1 < args.size() && !jobs) {
+            jobs = ParseJobs(args[++i]);
+            usage = !jobs;
+        } else if (args[i].empty() || args[i].starts_with("-") || !source.empty()) {
+            usage = true;
+        } else {
+            source = args[i];
+        }
+    }
+    if (usage || source.empty()) {
+        std::fputs("usage: quillory-cli find SOURCE [--jobs N]\n", stderr);
         return 2;
     }
     FoundImages finds{std::string()};
     TerminalScanHost host(finds, true);
-    const std::string source(args[0]);
     const VolumeSession session(source);
     if (!PrepareSource(source))
         return 1;
-    ScanPreparedVolume(host, finds);
+    ScanPreparedVolume(host, finds, jobs.value_or(DefaultJobs()));
     return 0;
 }

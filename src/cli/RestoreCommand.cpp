@@ -1,5 +1,7 @@
 #include "cli/CliScan.h"
 #include "cli/Commands.h"
+#include "cli/Jobs.h"
+#include "cli/RestoreFinds.h"
 #include "platform/SameVolume.h"
 #include "platform/VolumeSession.h"
 #include "recovery/RestoreTally.h"
@@ -13,12 +15,13 @@
 
 namespace {
 
-constexpr const char* Usage = "usage: quillory-cli restore SOURCE --to DIR [--kind jpg|gif|png]\n";
+constexpr const char* Usage = "usage: quillory-cli restore SOURCE --to DIR [--kind jpg|gif|png] [--jobs N]\n";
 
 struct RestoreOptions {
     std::string Source;
     std::string Folder;
     std::optional<ImageKind> Kind;
+    int Jobs = DefaultJobs();
 };
 
 std::optional<RestoreOptions> ParseOptions(std::span<const std::string_view> args)
@@ -26,9 +29,18 @@ std::optional<RestoreOptions> ParseOptions(std::span<const std::string_view> arg
     RestoreOptions options;
     bool haveSource = false;
     bool haveFolder = false;
+    bool haveJobs = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (arg == "--to" || arg == "--kind") {
+        if (arg == "--jobs") {
+            if (haveJobs || i + 1 >= args.size())
+                return std::nullopt;
+            const auto jobs = ParseJobs(args[++i]);
+            if (!jobs)
+                return std::nullopt;
+            options.Jobs = *jobs;
+            haveJobs = true;
+        } else if (arg == "--to" || arg == "--kind") {
             if (i + 1 >= args.size() || args[i + 1].empty())
                 return std::nullopt;
             const std::string_view value = args[++i];
@@ -104,24 +116,12 @@ int RunRestoreCommand(std::span<const std::string_view> args)
 
     FoundImages finds{std::string()};
     TerminalScanHost host(finds, false);
-    ScanPreparedVolume(host, finds);
+    ScanPreparedVolume(host, finds, options->Jobs);
     // Ctrl-C during the scan ends the scan only; the finds made so far are still restored, and a
     // second Ctrl-C stops the writing.
     ClearStopRequest();
 
-    WriteFindWork work;
-    RestoreTally tally;
-    for (const FoundList::Section& section : finds.List().Sections()) {
-        for (ImageKind kind : AllImageKinds) {
-            if (section.Name != SectionName(kind) || (options->Kind && *options->Kind != kind))
-                continue;
-            for (const FoundList::Entry& entry : section.Entries) {
-                if (StopRequested())
-                    break;
-                tally.Count(RestoreFind(finds, kind, entry.Key, options->Folder, work));
-            }
-        }
-    }
+    const RestoreTally tally = RestoreFinds(finds, options->Kind, options->Folder, options->Jobs);
 
     std::printf("%d %s\n", tally.Restored, ReadLanguageText("File", "Message9", "file(s) restored!").c_str());
     if (tally.NotWritten > 0) {

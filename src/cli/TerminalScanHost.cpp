@@ -1,7 +1,9 @@
 #include "cli/TerminalScanHost.h"
 
+#include "cli/OrderedDecoding.h"
 #include "volume/Unit0.h"
 
+#include <atomic>
 #include <csignal>
 #include <cinttypes>
 #include <cstdio>
@@ -12,11 +14,13 @@
 
 namespace {
 
-volatile std::sig_atomic_t stopRequest = 0;
+// Set by the signal handler, read by the scanning thread and by the threads of a restore.
+std::atomic<bool> stopRequest{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
 extern "C" void OnInterrupt(int)
 {
-    stopRequest = 1;
+    stopRequest.store(true, std::memory_order_relaxed);
 }
 
 constexpr auto RedrawInterval = std::chrono::milliseconds(100);
@@ -55,12 +59,12 @@ void InstallStopRequestHandler()
 
 bool StopRequested()
 {
-    return stopRequest != 0;
+    return stopRequest.load(std::memory_order_relaxed);
 }
 
 void ClearStopRequest()
 {
-    stopRequest = 0;
+    stopRequest.store(false, std::memory_order_relaxed);
 }
 
 TerminalScanHost::TerminalScanHost(FoundImages& finds, bool printFinds)
@@ -72,8 +76,9 @@ TerminalScanHost::TerminalScanHost(FoundImages& finds, bool printFinds)
     finds_.SetView(this);
 }
 
-void TerminalScanHost::BeginScan()
+void TerminalScanHost::BeginScan(OrderedDecoding* decoding)
 {
+    decoding_ = decoding;
     running_ = true;
     stopped_ = false;
     gauge_ = 0;
@@ -85,6 +90,11 @@ void TerminalScanHost::BeginScan()
 
 void TerminalScanHost::EndScan()
 {
+    // The candidates offered before a stop are recorded, as they are when each is decoded on
+    // the spot.
+    if (decoding_)
+        decoding_->Finish();
+    decoding_ = nullptr;
     running_ = false;
     ClearBar();
     char line[256];
@@ -97,7 +107,9 @@ void TerminalScanHost::EndScan()
 
 void TerminalScanHost::PumpMessages() noexcept
 {
-    if (stopRequest && running_) {
+    if (decoding_)
+        decoding_->RecordReady();
+    if (StopRequested() && running_) {
         running_ = false;
         stopped_ = true;
     }
@@ -130,7 +142,10 @@ void TerminalScanHost::ScanPosition(std::uint64_t done, std::uint64_t total) noe
 
 void TerminalScanHost::AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept
 {
-    finds_.AddFoundImage(kinds, stream, cluster);
+    if (decoding_)
+        decoding_->Offer(kinds, stream, cluster);
+    else
+        finds_.AddFoundImage(kinds, stream, cluster);
 }
 
 void TerminalScanHost::FindRecorded(ImageKind kind, std::string_view key, FoundCluster cluster, const PixelBitmap& picture)

@@ -5,10 +5,12 @@
 #include "discovery/FoundImages.h"
 #include "discovery/ScanHost.h"
 
+class OrderedDecoding;
+
 #include <chrono>
 #include <cstdint>
 
-// Makes Ctrl-C (SIGINT) a stop request instead of ending the process.
+// Makes Ctrl-C (SIGINT) a stop request instead of ending the process. Any thread may ask.
 void InstallStopRequestHandler();
 bool StopRequested();
 void ClearStopRequest();
@@ -18,9 +20,12 @@ public:
     // printFinds: write "section TAB key TAB cluster TAB WIDTHxHEIGHT" to stdout for every find.
     TerminalScanHost(FoundImages& finds, bool printFinds);
 
-    // Starts a scan: the operation runs, the gauge is at 0, the clock starts.
-    void BeginScan();
-    // Ends it: the operation stops, and the bar gives way to a closing summary line on stderr.
+    // Starts a scan: the operation runs, the gauge is at 0, the clock starts. With decoding,
+    // candidates go to its worker threads and finds are recorded at the pumps; without, each
+    // candidate is decoded on the spot.
+    void BeginScan(OrderedDecoding* decoding = nullptr);
+    // Ends it: what is still being decoded is recorded, the operation stops, and the bar gives
+    // way to a closing summary line on stderr.
     void EndScan();
     bool WasStopped() const { return stopped_; }
 
@@ -39,6 +44,7 @@ private:
     double ElapsedSeconds() const;
 
     FoundImages& finds_;
+    OrderedDecoding* decoding_ = nullptr;
     bool printFinds_;
     bool barOnTerminal_;
     bool findsOnTerminal_;

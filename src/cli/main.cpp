@@ -13,8 +13,9 @@ namespace {
 constexpr const char* Usage =
     "usage: quillory-cli drives\n"
     "       quillory-cli probe SOURCE\n"
-    "       quillory-cli find SOURCE\n"
-    "       quillory-cli restore SOURCE --to DIR [--kind jpg|gif|png]\n";
+    "       quillory-cli find SOURCE [--jobs N]\n"
+    "       quillory-cli restore SOURCE --to DIR [--kind jpg|gif|png] [--jobs N]\n"
+    "--jobs N: decode and write on N threads (default: one per core; 1: a single thread)\n";
 
 } // namespace
 

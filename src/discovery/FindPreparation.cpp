@@ -5,8 +5,13 @@
 #include "volume/LittleEndian.h"
 #include "volume/Unit0.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <array>
+#include <cerrno>
 #include <cmath>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -31,6 +36,14 @@ bool NtfsExceedsSectorRange()
     return sectors >= static_cast<std::uint64_t>(SectorIndexLimit);
 }
 
+// A device the user may not read classifies as no file system at all; on Linux that is the
+// usual first stumble (no root, not in the "disk" group).
+bool DriveIsUnreadable(const std::string& driveName)
+{
+    const FileDescriptor fd(::open(driveName.c_str(), O_RDONLY | O_CLOEXEC));
+    return !fd.Valid() && (errno == EACCES || errno == EPERM);
+}
+
 } // namespace
 
 FindPreparation PrepareFind(const std::string& driveName)
@@ -42,7 +55,8 @@ FindPreparation PrepareFind(const std::string& driveName)
     Geometry.FileSystemKind = DetectFileSystem(driveName);
     const std::uint8_t kind = Geometry.FileSystemKind;
     if (kind != 16 && kind != 32 && kind != 64)
-        return FindPreparation::UnsupportedFileSystem;
+        return DriveIsUnreadable(driveName) ? FindPreparation::DriveUnreadable
+                                            : FindPreparation::UnsupportedFileSystem;
 
     // Sector indices are 32-bit: a volume with 2^32 sectors or more would be read at wrapped
     // sector numbers, and its size would not even fit TotalSectors.
@@ -73,6 +87,8 @@ std::string FindPreparationMessage(FindPreparation result)
         return ReadLanguageText("Drive", "Message3", "Drive not found!");
     case FindPreparation::UnsupportedFileSystem:
         return ReadLanguageText("Drive", "Message5", "The software supports only FAT and NTFS file systems!");
+    case FindPreparation::DriveUnreadable:
+        return ReadLanguageText("Drive", "Message10", "The drive cannot be read: reading a device needs root or membership of its group (usually disk)!");
     case FindPreparation::FatLayoutError:
         return ReadLanguageText("Drive", "Message7", "Error reading boot sector (FAT)!");
     case FindPreparation::NtfsLayoutError:

@@ -5,15 +5,8 @@
 
 void RunPreparedFind(ScanHost& host) noexcept
 {
-    switch (Geometry.FileSystemKind) {
-    case 16:
-    case 32:
+    if (IsFat(Geometry.FileSystemKind))
         FATFind(host);
-        break;
-    case 64:
+    else if (Geometry.FileSystemKind == FileSystemKind::Ntfs)
         NTFSFind(host);
-        break;
-    default:
-        break;
-    }
 }

@@ -19,6 +19,10 @@ QFont SkinFont(SkinFace face, int pixelSize, bool bold = false);
 QLabel* MakeSkinLabel(QWidget* parent, const QRect& geometry, const QFont& font, const QColor& colour,
                       Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
 
+// Style sheet for the standard controls that lie on the skin (drop-down list, list view, gauge,
+// edit box, check box of the note, tooltips, menus), so they match its colours.
+QString SkinControlStyle();
+
 // The title of a dialog: white bold 16-pixel Verdana, in a box to the right edge of the window.
 // Create it after the window has its fixed size.
 QLabel* MakeActionLabel(QWidget* parent, QPoint topLeft);

@@ -4,11 +4,11 @@
 #include "settings/RegUnit.h"
 #include "shell/DeviceMonitor.h"
 #include "shell/LinkLabel.h"
-#include "shell/MainWindowLayout.h"
 #include "shell/PictureImage.h"
 #include "shell/SingleInstance.h"
 #include "shell/dialogs/MessageDialogs.h"
 #include "shell/dialogs/Unit4a.h"
+#include "shell/skin/MainWindowLayout.h"
 #include "shell/skin/SkinLook.h"
 
 #include <QAction>
@@ -70,6 +70,12 @@ LinkLabel* Link(QWidget* parent, const char* name, QRect place, const QFont& fon
     link->setPalette(palette);
     return link;
 }
+
+// "Deselect all" keeps this right edge; "Select all" ends this far left of it.
+constexpr int DeSelectLabelRight = 687;
+constexpr int SelectLinksGap = 10;
+// French words make the selection links long enough to need room from the gauge.
+constexpr int FrenchProgressBarWidth = 200;
 
 const QColor& LabelColour = SkinTextBlue;
 const QColor& CountColour = SkinTitleWhite;
@@ -151,8 +157,7 @@ void TForm1::CreateControls()
     TopBevel->setGeometry(MainLayout::TopBevel);
     TopBevel->setStyleSheet(QStringLiteral("background: transparent;"));
 
-    DriveLabel = TextLabel(this, "DriveLabel", MainLayout::DriveLabel, WindowFont(Verdana, 12, true), CountColour,
-                           Qt::AlignRight | Qt::AlignVCenter);
+    DriveLabel = TextLabel(this, "DriveLabel", MainLayout::DriveLabel, WindowFont(Verdana, 12, true), LabelColour);
     DriveBox = new QComboBox(this);
     DriveBox->setObjectName(QStringLiteral("DriveBox"));
     DriveBox->setGeometry(MainLayout::DriveBox);
@@ -170,22 +175,22 @@ void TForm1::CreateControls()
     for (int kind = 0; kind < 3; ++kind) {
         auto* view = new QLabel(this);
         view->setObjectName(QString::fromLatin1(viewNames[kind]));
-        view->setGeometry(MainLayout::InKindRow(MainLayout::LatestFindView, kind));
+        view->setGeometry(MainLayout::KindImage(kind));
         view->setAlignment(Qt::AlignCenter);
         view->setStyleSheet(QStringLiteral("background: transparent;"));
         *views[kind] = view;
-        *captions[kind] = TextLabel(this, captionNames[kind], MainLayout::InKindRow(MainLayout::KindCaption, kind),
+        *captions[kind] = TextLabel(this, captionNames[kind], MainLayout::KindCaption(kind),
                                     WindowFont(Verdana, 12, true), LabelColour);
-        *counts[kind] = TextLabel(this, countNames[kind], MainLayout::InKindRow(MainLayout::KindCount, kind),
+        *counts[kind] = TextLabel(this, countNames[kind], MainLayout::KindCount(kind),
                                   WindowFont(Verdana, 22, true), CountColour);
         (*counts[kind])->setText(QStringLiteral("0"));
-        *links[kind] = Link(this, linkNames[kind], MainLayout::InKindRow(MainLayout::ViewAllLink, kind),
+        *links[kind] = Link(this, linkNames[kind], MainLayout::KindLink(kind),
                             WindowFont(Arial, 16, true), LinkColour, Qt::AlignCenter);
         (*links[kind])->setText(QStringLiteral(">>>"));
     }
 
     SummaryLabel1 = TextLabel(this, "SummaryLabel1", MainLayout::SummaryCaption, WindowFont(Verdana, 12, true), LabelColour);
-    SummaryLabel2 = TextLabel(this, "SummaryLabel2", MainLayout::SummaryCount, WindowFont(Verdana, 22, true), CountColour);
+    SummaryLabel2 = TextLabel(this, "SummaryLabel2", MainLayout::SummaryCount, WindowFont(Verdana, 13, true), CountColour);
     SummaryLabel2->setText(QStringLiteral("0"));
 
     const QFont selectFont = WindowFont(Arial, 11, false, true);
@@ -264,14 +269,13 @@ void TForm1::PlaceByLanguage()
     // Both links are sized to their text; "Deselect all" keeps its right edge and "Select all"
     // sits 10 pixels left of it, whatever the language's words.
     const int deselectWidth = DeSelectLabel->sizeHint().width();
-    DeSelectLabel->setGeometry(MainLayout::DeSelectLabelRight - deselectWidth, MainLayout::SelectLinksTop,
+    DeSelectLabel->setGeometry(DeSelectLabelRight - deselectWidth, MainLayout::SelectLinksTop,
                                deselectWidth, DeSelectLabel->height());
     const int selectWidth = SelectLabel->sizeHint().width();
-    SelectLabel->setGeometry(DeSelectLabel->x() - selectWidth - MainLayout::SelectLinksGap,
+    SelectLabel->setGeometry(DeSelectLabel->x() - selectWidth - SelectLinksGap,
                              MainLayout::SelectLinksTop, selectWidth, SelectLabel->height());
-    // French words make the selection links long enough to reach the gauge.
     if (LanguageNumber == 3)
-        ProgressBar->resize(MainLayout::ProgressBarWidthFrench, ProgressBar->height());
+        ProgressBar->resize(FrenchProgressBarWidth, ProgressBar->height());
 }
 
 void TForm1::ConnectHandlers()

@@ -193,6 +193,10 @@ int main(int argc, char** argv)
             window->PairMouseMove(window->Pairs().back().Spec.Name);
             app.processEvents();
             window->grab().save(args[2] + "/" + name + "-lit.png");
+            for (std::size_t i = 1; i < window->Pairs().size(); ++i)
+                window->SetPairEnabled(window->Pairs()[i].Spec.Name, false);
+            app.processEvents();
+            window->grab().save(args[2] + "/" + name + "-disabled.png");
         }
         return 0;
     }

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
@@ -24,9 +25,25 @@ QPixmap SkinPicture(const QString& path, QSize size)
     return picture;
 }
 
+// Qt greys out a disabled label's picture to a flat light grey that shouts on a dark skin; a
+// disabled button should rather fade into the skin beneath it.
+class FadingPicture : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        if (!isEnabled())
+            painter.setOpacity(0.4);
+        painter.drawPixmap(0, 0, pixmap());
+    }
+};
+
 QLabel* PictureLabel(QWidget* parent, const QString& name, const QRect& geometry, const QPixmap& picture)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new FadingPicture(parent);
     label->setObjectName(name);
     label->setGeometry(geometry);
     label->setPixmap(picture);
@@ -58,8 +75,10 @@ SkinnedWindow::SkinnedWindow(WindowSpec spec, QWidget* parent)
         pair.B = PictureLabel(this, name + "B", pairSpec.Geometry, SkinPicture(pairSpec.PictureB, pairSpec.Geometry.size()));
         pair.B->hide();
         if (pairSpec.HasLabel) {
-            pair.Label = MakeSkinLabel(this, pairSpec.Geometry, SkinFont(SkinFace::Verdana, 11, true), SkinTitleWhite,
-                                       Qt::AlignCenter);
+            // Dialog captions are 11 pixels; the main window's large buttons carry a larger one.
+            const int captionSize = pairSpec.Geometry.height() >= 60 ? 13 : 11;
+            pair.Label = MakeSkinLabel(this, pairSpec.Geometry, SkinFont(SkinFace::Verdana, captionSize, true),
+                                       SkinTitleWhite, Qt::AlignCenter);
             pair.Label->setObjectName(name + "Label");
             pair.Label->setMouseTracking(true);
         }

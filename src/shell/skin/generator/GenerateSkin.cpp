@@ -77,7 +77,7 @@ QImage MainBackground()
     PaintFooter(p, Width, FooterLine, Height);
 
     PaintCard(p, FindsCard);
-    PaintDriveIcon(p, QRectF(DriveLabel.right() - 16, DriveLabel.top() + 1, 16, 13), Palette::Icon);
+    PaintDriveIcon(p, QRectF(DriveLabel.right() - 20, DriveLabel.top(), 20, 14), Palette::Icon);
     PaintRecess(p, QRectF(DriveBox).adjusted(-1, -1, 1, 1));
     for (int row = 0; row < 4; ++row) // above each kind's row and above the summary
         PaintSeparator(p, QRectF(FindsCard).adjusted(6, 0, -6, 0), row < 3 ? KindRowTop(row) : SummaryRowTop);

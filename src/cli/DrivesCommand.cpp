@@ -1,7 +1,7 @@
 // quillory-cli drives: the drive list of the desktop program, one entry a line.
 #include "cli/Commands.h"
 
-#include "platform/DriveList.h"
+#include "volume/DriveEntries.h"
 
 #include <cstdio>
 

@@ -24,7 +24,7 @@ int RunProbeCommand(std::span<const std::string_view> args)
     std::printf("SectorsPerCluster=%" PRId32 "\n", g.SectorsPerCluster);
     std::printf("TotalSectors=%" PRIu32 "\n", g.TotalSectors);
     std::printf("TotalClusters=%" PRIu32 "\n", g.TotalClusters);
-    if (g.FileSystemKind == 64) {
+    if (g.FileSystemKind == FileSystemKind::Ntfs) {
         std::printf("ClusterBitmapLength=%" PRIu64 "\n", g.ClusterBitmapLength);
         std::string runs;
         for (const DataRun& run : g.DataRuns) {

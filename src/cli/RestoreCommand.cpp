@@ -1,10 +1,9 @@
 #include "cli/CliScan.h"
 #include "cli/Commands.h"
-#include "cli/SameVolume.h"
-#include "recovery/FindFile.h"
+#include "platform/SameVolume.h"
+#include "recovery/RestoreTally.h"
 #include "settings/LanguageFiles.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -76,15 +75,6 @@ std::string ExistingPlace(const std::string& folder)
     return slash == 0 ? "/" : parent.substr(0, slash);
 }
 
-// Creates the last level of folder when it is missing, as the Restore command does.
-bool EnsureFolder(const std::string& folder)
-{
-    struct stat info {};
-    if (stat(folder.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode);
-    return mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
-}
-
 } // namespace
 
 int RunRestoreCommand(std::span<const std::string_view> args)
@@ -104,7 +94,7 @@ int RunRestoreCommand(std::span<const std::string_view> args)
     if (!PrepareSource(options->Source))
         return 1;
     // Created before the scan, so that a long scan is not spent for a folder that cannot be had.
-    if (!EnsureFolder(options->Folder)) {
+    if (!CreateRestoreFolder(options->Folder)) {
         std::fprintf(stderr, "%s\n", ReadLanguageText("File", "Message8", "Folder to save restored files does not exist!").c_str());
         return 1;
     }
@@ -116,9 +106,8 @@ int RunRestoreCommand(std::span<const std::string_view> args)
     // second Ctrl-C stops the writing.
     ClearStopRequest();
 
-    FindFileWork work;
-    std::int32_t restored = 0;
-    std::int32_t notWritten = 0;
+    WriteFindWork work;
+    RestoreTally tally;
     for (const FoundList::Section& section : finds.List().Sections()) {
         for (ImageKind kind : AllImageKinds) {
             if (section.Name != SectionName(kind) || (options->Kind && *options->Kind != kind))
@@ -126,23 +115,14 @@ int RunRestoreCommand(std::span<const std::string_view> args)
             for (const FoundList::Entry& entry : section.Entries) {
                 if (StopRequested())
                     break;
-                switch (RestoreFind(finds, kind, entry.Key, options->Folder, work)) {
-                case FindFileResult::Written:
-                    ++restored;
-                    break;
-                case FindFileResult::WriteFailed:
-                    ++notWritten;
-                    break;
-                case FindFileResult::Skipped:
-                    break;
-                }
+                tally.Count(RestoreFind(finds, kind, entry.Key, options->Folder, work));
             }
         }
     }
 
-    std::printf("%d %s\n", restored, ReadLanguageText("File", "Message9", "file(s) restored!").c_str());
-    if (notWritten > 0) {
-        std::fprintf(stderr, "%d %s\n", notWritten, ReadLanguageText("File", "Message10", "file(s) could not be written!").c_str());
+    std::printf("%d %s\n", tally.Restored, ReadLanguageText("File", "Message9", "file(s) restored!").c_str());
+    if (tally.NotWritten > 0) {
+        std::fprintf(stderr, "%d %s\n", tally.NotWritten, ReadLanguageText("File", "Message10", "file(s) could not be written!").c_str());
         return 1;
     }
     return 0;

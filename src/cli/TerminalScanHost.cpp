@@ -3,6 +3,7 @@
 #include "volume/Unit0.h"
 
 #include <csignal>
+#include <cinttypes>
 #include <cstdio>
 #include <string>
 
@@ -94,7 +95,7 @@ void TerminalScanHost::EndScan()
     std::fputs(line, stderr);
 }
 
-void TerminalScanHost::PumpMessages()
+void TerminalScanHost::PumpMessages() noexcept
 {
     if (stopRequest && running_) {
         running_ = false;
@@ -110,13 +111,13 @@ void TerminalScanHost::PumpMessages()
     }
 }
 
-void TerminalScanHost::AdvanceGauge()
+void TerminalScanHost::AdvanceGauge() noexcept
 {
     if (gauge_ < 100)
         ++gauge_;
 }
 
-void TerminalScanHost::ScanPosition(std::uint64_t done, std::uint64_t total)
+void TerminalScanHost::ScanPosition(std::uint64_t done, std::uint64_t total) noexcept
 {
     // The NTFS bitmap is kept in whole clusters and so covers more than the volume; its tail is
     // walked quickly and shown as the volume's end.
@@ -127,12 +128,12 @@ void TerminalScanHost::ScanPosition(std::uint64_t done, std::uint64_t total)
     total_ = total;
 }
 
-void TerminalScanHost::AddFoundImage(ImageKinds kinds, MemoryStream& stream, std::int32_t cluster)
+void TerminalScanHost::AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept
 {
     finds_.AddFoundImage(kinds, stream, cluster);
 }
 
-void TerminalScanHost::FindRecorded(ImageKind kind, std::string_view key, std::int32_t cluster, const PixelBitmap& picture)
+void TerminalScanHost::FindRecorded(ImageKind kind, std::string_view key, FoundCluster cluster, const PixelBitmap& picture)
 {
     if (!printFinds_)
         return;
@@ -140,7 +141,7 @@ void TerminalScanHost::FindRecorded(ImageKind kind, std::string_view key, std::i
     if (findsOnTerminal_)
         ClearBar();
     const std::string_view section = SectionName(kind);
-    std::printf("%.*s\t%.*s\t%d\t%dx%d\n", static_cast<int>(section.size()), section.data(),
+    std::printf("%.*s\t%.*s\t%" PRId32 "\t%dx%d\n", static_cast<int>(section.size()), section.data(),
                 static_cast<int>(key.size()), key.data(), cluster, picture.Width, picture.Height);
     std::fflush(stdout);
     if (findsOnTerminal_ && barOnTerminal_)

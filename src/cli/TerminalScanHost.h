@@ -24,14 +24,14 @@ public:
     void EndScan();
     bool WasStopped() const { return stopped_; }
 
-    void PumpMessages() override;
-    bool OperationRunning() const override { return running_; }
-    int GaugePercent() const override { return gauge_; }
-    void AdvanceGauge() override;
-    void ScanPosition(std::uint64_t done, std::uint64_t total) override;
-    void AddFoundImage(ImageKinds kinds, MemoryStream& stream, std::int32_t cluster) override;
+    void PumpMessages() noexcept override;
+    bool OperationRunning() const noexcept override { return running_; }
+    int GaugePercent() const noexcept override { return gauge_; }
+    void AdvanceGauge() noexcept override;
+    void ScanPosition(std::uint64_t done, std::uint64_t total) noexcept override;
+    void AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept override;
 
-    void FindRecorded(ImageKind kind, std::string_view key, std::int32_t cluster, const PixelBitmap& picture) override;
+    void FindRecorded(ImageKind kind, std::string_view key, FoundCluster cluster, const PixelBitmap& picture) override;
 
 private:
     void DrawBar();

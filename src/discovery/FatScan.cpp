@@ -1,3 +1,4 @@
+#include "discovery/Clusters.h"
 #include "discovery/FindSignature.h"
 #include "discovery/ScanSteps.h"
 #include "discovery/Scans.h"
@@ -11,13 +12,13 @@
 
 namespace {
 
-constexpr std::int64_t LongestRun = 32;
+constexpr std::int64_t LongestRun = FatRunClusters;
 
 // A cluster is free when all bytes of its entry are 0; an entry past the FAT copy counts as free.
 class FatEntries {
 public:
     FatEntries()
-        : width_(Geometry.FileSystemKind == 32 ? 4 : 2),
+        : width_(Geometry.FileSystemKind == FileSystemKind::Fat32 ? 4 : 2),
           bytes_(std::min<std::uint64_t>(Geometry.FatBytes > 0 ? static_cast<std::uint64_t>(Geometry.FatBytes) : 0,
                                          Geometry.FatImage.size()))
     {
@@ -50,8 +51,8 @@ void FATFind(ScanHost& host)
     // divisor for the gauge.
     if (totalClusters <= 8 || clusterBytes <= 0 || LongestRun * clusterBytes > std::numeric_limits<std::int32_t>::max())
         return;
-    // Cluster numbers are stored as signed 32-bit values; stop before they would wrap.
-    const std::int64_t endBound = std::min<std::int64_t>(totalClusters - 8, std::numeric_limits<std::int32_t>::max() - 2 * LongestRun);
+    // Cluster numbers are signed 32-bit; stop before they would wrap.
+    const std::int64_t endBound = std::min<std::int64_t>(totalClusters - 8, std::numeric_limits<FatCluster>::max() - 2 * LongestRun);
     const std::uint64_t clusterSize = static_cast<std::uint64_t>(clusterBytes);
 
     std::vector<std::uint8_t> buffer;
@@ -91,14 +92,14 @@ void FATFind(ScanHost& host)
             run = LongestRun;
 
         const auto length = static_cast<std::int32_t>(run * clusterBytes);
-        if (!ReadVolumeSectors(FatClusterToSector(static_cast<std::int32_t>(cursor)), buffer.data(), length))
+        if (!ReadVolumeSectors(FatClusterToSector(static_cast<FatCluster>(cursor)), buffer.data(), length))
             continue;
         const auto match = FindSignature(buffer.data(), static_cast<std::size_t>(length));
         if (!match) {
             cursor += LongestRun;
             continue;
         }
-        const auto found = static_cast<std::int32_t>(cursor + static_cast<std::int64_t>(match->Offset) / clusterBytes);
+        const auto found = static_cast<FatCluster>(cursor + static_cast<std::int64_t>(match->Offset) / clusterBytes);
         // The cluster right after the run is passed over, as the next step starts at cursor + 1.
         cursor += run;
         OfferCandidate(host, stream, std::span(buffer.data(), static_cast<std::size_t>(length)), *match, found);

@@ -2,15 +2,17 @@
 
 #include "platform/DriveInfo.h"
 #include "settings/LanguageFiles.h"
-#include "volume/LittleEndian.h"
+#include "volume/BootSector.h"
 #include "volume/Unit0.h"
 
-#include <array>
+#include "platform/FileDescriptor.h"
+
+#include <cerrno>
 #include <cmath>
 
-namespace {
+#include <fcntl.h>
 
-constexpr double SectorIndexLimit = 4294967296.0;   // 2^32
+namespace {
 
 // The drive's size in sectors, rounded half to even as the size query's division gives it.
 double SizeInSectors(const std::string& driveName)
@@ -24,11 +26,16 @@ double SizeInSectors(const std::string& driveName)
 // would be read at wrapped sectors, even when the device size cannot be had.
 bool NtfsExceedsSectorRange()
 {
-    std::array<std::uint8_t, 512> sector{};
-    if (!ReadVolumeSectors(0, sector.data(), static_cast<std::int32_t>(sector.size())))
-        return false;
-    const std::uint64_t sectors = *LittleEndianReader(sector).U64(0x28);   // Offset 0x28
-    return sectors >= static_cast<std::uint64_t>(SectorIndexLimit);
+    const auto boot = ReadBootSector();
+    return boot && boot->NtfsLastSector >= SectorIndexLimit;
+}
+
+// A device the user may not read classifies as no file system at all; on Linux that is the
+// usual first stumble (no root, not in the "disk" group).
+bool DriveIsUnreadable(const std::string& driveName)
+{
+    const FileDescriptor fd(::open(driveName.c_str(), O_RDONLY | O_CLOEXEC));
+    return !fd.Valid() && (errno == EACCES || errno == EPERM);
 }
 
 } // namespace
@@ -40,22 +47,23 @@ FindPreparation PrepareFind(const std::string& driveName)
         return FindPreparation::DriveNotFound;
 
     Geometry.FileSystemKind = DetectFileSystem(driveName);
-    const std::uint8_t kind = Geometry.FileSystemKind;
-    if (kind != 16 && kind != 32 && kind != 64)
-        return FindPreparation::UnsupportedFileSystem;
+    const FileSystemKind kind = Geometry.FileSystemKind;
+    if (!IsScannable(kind))
+        return DriveIsUnreadable(driveName) ? FindPreparation::DriveUnreadable
+                                            : FindPreparation::UnsupportedFileSystem;
 
     // Sector indices are 32-bit: a volume with 2^32 sectors or more would be read at wrapped
     // sector numbers, and its size would not even fit TotalSectors.
     const double sectors = SizeInSectors(driveName);
-    if (sectors >= SectorIndexLimit)
+    if (sectors >= static_cast<double>(SectorIndexLimit))
         return FindPreparation::VolumeTooLarge;
-    if (kind == 64 && NtfsExceedsSectorRange())
+    if (kind == FileSystemKind::Ntfs && NtfsExceedsSectorRange())
         return FindPreparation::VolumeTooLarge;
     // An unknown size (-1) rounds to 0 sectors.
     Geometry.TotalSectors = sectors > 0 ? static_cast<std::uint32_t>(sectors) : 0;
     Geometry.TotalClusters = Geometry.TotalSectors / static_cast<std::uint32_t>(Geometry.SectorsPerCluster);
 
-    if (kind == 16 || kind == 32) {
+    if (IsFat(kind)) {
         if (!LoadFatLayout())
             return FindPreparation::FatLayoutError;
     } else if (!LoadClusterBitmap()) {
@@ -73,6 +81,8 @@ std::string FindPreparationMessage(FindPreparation result)
         return ReadLanguageText("Drive", "Message3", "Drive not found!");
     case FindPreparation::UnsupportedFileSystem:
         return ReadLanguageText("Drive", "Message5", "The software supports only FAT and NTFS file systems!");
+    case FindPreparation::DriveUnreadable:
+        return ReadLanguageText("Drive", "Message10", "The drive cannot be read: reading a device needs root or membership of its group (usually disk)!");
     case FindPreparation::FatLayoutError:
         return ReadLanguageText("Drive", "Message7", "Error reading boot sector (FAT)!");
     case FindPreparation::NtfsLayoutError:

@@ -9,13 +9,15 @@ enum class FindPreparation {
     Ready,
     DriveNotFound,
     UnsupportedFileSystem,
+    DriveUnreadable,      // the device exists but this user may not open it
     FatLayoutError,
     NtfsLayoutError,
     VolumeTooLarge,
 };
 
 // Makes driveName the volume in use, classifies it, measures it and loads its layout into
-// Geometry. On Ready, Geometry is fully prepared for a scan. On any other result Geometry holds
+// Geometry. A device that classifies as no file system because the user may not open it is
+// DriveUnreadable rather than UnsupportedFileSystem, since the fix is access, not another volume. On Ready, Geometry is fully prepared for a scan. On any other result Geometry holds
 // whatever the steps up to the failed one set (DriveName always), and the previous scan's
 // results are not touched.
 FindPreparation PrepareFind(const std::string& driveName);

@@ -14,7 +14,7 @@ bool DecodeInto(Picture& picture, MemoryStream& stream, PixelBitmap& decoded)
         && picture.ToBitmap(decoded, LatestFindViewSide) && !decoded.Empty();
 }
 
-std::string ClusterText(std::int32_t cluster)
+std::string DecimalText(FoundCluster cluster)
 {
     char text[16];
     const auto result = std::to_chars(text, text + sizeof text, cluster);
@@ -26,7 +26,7 @@ std::string ClusterText(std::int32_t cluster)
 std::string FindKey(ImageKind kind, std::int32_t number)
 {
     std::string key = "Image ";
-    key += ClusterText(number);
+    key += DecimalText(number);
     key += KeySuffix(kind);
     return key;
 }
@@ -56,14 +56,14 @@ bool FoundImages::Decode(ImageKinds kinds, MemoryStream& stream)
     }
 }
 
-bool FoundImages::AddFoundImage(ImageKinds kinds, MemoryStream& stream, std::int32_t cluster)
+bool FoundImages::AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept
 {
     if (kinds.Empty() || !Decode(kinds, stream))
         return false;
 
     try {
         FillWhite(thumbnail_, ThumbnailSide, ThumbnailSide);
-        const std::string value = ClusterText(cluster);
+        const std::string value = DecimalText(cluster);
         for (ImageKind kind : AllImageKinds) {
             if (!kinds.Has(kind))
                 continue;

@@ -3,6 +3,7 @@
 // decoded and thumbnail bitmaps, the counters and FoundList; shows finds through a FoundView.
 #pragma once
 
+#include "discovery/Clusters.h"
 #include "discovery/FoundList.h"
 #include "discovery/ImageKind.h"
 #include "imaging/GifPicture.h"
@@ -33,7 +34,7 @@ public:
     // Appends an 80x80 thumbnail to the kind's list; the n-th thumbnail belongs to "Image n+1".
     virtual void AddThumbnail(ImageKind, const PixelBitmap& /*thumbnail*/) {}
     // The key has just been written to FoundList with cluster as its value.
-    virtual void FindRecorded(ImageKind, std::string_view /*key*/, std::int32_t /*cluster*/,
+    virtual void FindRecorded(ImageKind, std::string_view /*key*/, FoundCluster /*cluster*/,
                               const PixelBitmap& /*picture*/) {}
     virtual void ShowSummary(std::int32_t /*total*/) {}
     // Counts, thumbnail lists and latest-find views are to be emptied.
@@ -58,7 +59,7 @@ public:
     // GIF, PNG without rewinding between them, and records it under every kind when all decode.
     // A candidate that any decoder rejects, that is empty, or that cannot be converted into a
     // bitmap is dropped without trace and false returned. Never throws.
-    bool AddFoundImage(ImageKinds kinds, MemoryStream& stream, std::int32_t cluster);
+    bool AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept;
 
     // Empties FoundList and sets the counters to 0; tells the view to empty what it shows.
     void Reset();

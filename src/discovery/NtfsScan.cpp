@@ -1,3 +1,4 @@
+#include "discovery/Clusters.h"
 #include "discovery/FindSignature.h"
 #include "discovery/ScanSteps.h"
 #include "discovery/Scans.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr std::uint64_t LongestRun = 32;   // bitmap bytes, eight clusters each
+constexpr std::uint64_t LongestChunkBytes = NtfsChunkBitmapBytes;   // bitmap bytes, eight clusters each
 constexpr std::uint64_t FirstPosition = 2; // raised before the first test: byte 3 comes first
 
 // A bitmap byte of eight free clusters. Bytes past the end of the bitmap count as in use.
@@ -37,7 +38,7 @@ void NTFSFind(ScanHost& host)
 {
     const std::int64_t clusterBytes = std::int64_t{Geometry.BytesPerSector} * Geometry.SectorsPerCluster;
     const std::uint64_t length = Geometry.ClusterBitmapLength;
-    const std::int64_t longestChunk = static_cast<std::int64_t>(LongestRun) * 8 * clusterBytes;
+    const std::int64_t longestChunk = static_cast<std::int64_t>(LongestChunkBytes) * 8 * clusterBytes;
     // A bitmap of eight bytes or fewer leaves no range to walk.
     if (length <= 8 || clusterBytes <= 0 || longestChunk > std::numeric_limits<std::int32_t>::max())
         return;
@@ -52,7 +53,7 @@ void NTFSFind(ScanHost& host)
     }
     const BitmapBytes bitmap;
 
-    std::uint64_t position = FirstPosition;
+    std::uint64_t position = FirstPosition;   // a byte of the bitmap
     do {
         ++position;
         host.PumpMessages();
@@ -64,29 +65,29 @@ void NTFSFind(ScanHost& host)
             continue;
 
         // The chunk reaches up to the next all-free byte, or 32 bytes when the very next one is.
-        std::uint64_t runCount = LongestRun;
-        for (std::uint64_t k = 1; k <= LongestRun; ++k) {
+        std::uint64_t runCount = LongestChunkBytes;
+        for (std::uint64_t k = 1; k <= LongestChunkBytes; ++k) {
             if (bitmap.AllFree(position + k)) {
                 runCount = k;
                 break;
             }
         }
         if (runCount == 1)
-            runCount = LongestRun;
+            runCount = LongestChunkBytes;
 
         const auto size = static_cast<std::int32_t>(runCount * 8 * clusterSize);
-        const std::uint64_t firstCluster = position * 8;
+        const NtfsClusterNumber firstCluster = position * 8;
         const auto sector = static_cast<std::uint32_t>(NtfsClusterToSector(static_cast<std::uint32_t>(firstCluster)));
         if (!ReadVolumeSectors(sector, chunk.data(), size))
             continue;
         const auto match = FindSignature(chunk.data(), static_cast<std::size_t>(size));
         if (!match) {
-            position += LongestRun;
+            position += LongestChunkBytes;
             continue;
         }
-        const std::uint64_t found = firstCluster + match->Offset / clusterSize;
+        const NtfsClusterNumber found = firstCluster + match->Offset / clusterSize;
         position += runCount / 8 + 1;
         OfferCandidate(host, stream, std::span(chunk.data(), static_cast<std::size_t>(size)), *match,
-                       static_cast<std::int32_t>(static_cast<std::uint32_t>(found)));
+                       KeptCluster(found));
     } while (position < length - 8);
 }

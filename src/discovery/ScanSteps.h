@@ -6,7 +6,7 @@
 #include "imaging/MemoryStream.h"
 
 #include <cstdint>
-#include <exception>
+#include <new>
 #include <span>
 
 // The gauge follows the true percentage one point per step, so it trails when steps jump ahead.
@@ -18,13 +18,14 @@ inline void StepGauge(ScanHost& host, std::uint64_t done, std::uint64_t total)
 }
 
 // Offers the candidate at match.Offset of run to the host as the bytes from there to the end of
-// the run. A failure on the host's side (out of memory) drops the candidate; the scan goes on.
+// the run. Without memory for the copy the candidate is dropped; the scan goes on.
 inline void OfferCandidate(ScanHost& host, MemoryStream& stream, std::span<const std::uint8_t> run,
-                           const SignatureMatch& match, std::int32_t cluster)
+                           const SignatureMatch& match, FoundCluster cluster) noexcept
 {
     try {
         stream.Assign(run.subspan(match.Offset));
-        host.AddFoundImage(match.Kinds, stream, cluster);
-    } catch (const std::exception&) {
+    } catch (const std::bad_alloc&) {
+        return;
     }
+    host.AddFoundImage(match.Kinds, stream, cluster);
 }

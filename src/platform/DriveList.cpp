@@ -1,7 +1,5 @@
 #include "platform/DriveList.h"
 
-#include "volume/Unit0.h"
-
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -96,31 +94,4 @@ std::vector<BlockDevice> ListBlockDevices(const fs::path& sysfsRoot, const fs::p
         devices.push_back({name, (deviceRoot / node).string(), IsRemovable(disk)});
     }
     return devices;
-}
-
-std::vector<std::string> ListDriveEntries(const fs::path& sysfsRoot, const fs::path& deviceRoot)
-{
-    std::vector<std::string> entries;
-    for (const BlockDevice& device : ListBlockDevices(sysfsRoot, deviceRoot)) {
-        switch (DetectFileSystem(device.Path)) {
-        case 16:
-            entries.push_back(device.Path + " (FAT16)");
-            break;
-        case 32:
-            entries.push_back(device.Path + " (FAT32)");
-            break;
-        case 64:
-            entries.push_back(device.Path + " (NTFS)");
-            break;
-        default:
-            break;
-        }
-    }
-    return entries;
-}
-
-std::string DriveNameOfEntry(std::string_view entry)
-{
-    const std::size_t mark = entry.rfind(" (");
-    return std::string(mark == std::string_view::npos ? entry : entry.substr(0, mark));
 }

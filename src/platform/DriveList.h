@@ -1,10 +1,9 @@
-// The drives the user can pick: block devices that may hold a volume, found in sysfs, and the
-// entries of the drive list built from those that hold FAT16, FAT32 or NTFS.
+// The block devices that may hold a volume the user can pick, found in sysfs. Classifying them
+// for the drive list is the volume layer's job (volume/DriveEntries.h).
 #pragma once
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 struct BlockDevice {
@@ -19,12 +18,3 @@ struct BlockDevice {
 // skipped; a missing tree gives an empty list.
 std::vector<BlockDevice> ListBlockDevices(const std::filesystem::path& sysfsRoot = "/sys",
                                           const std::filesystem::path& deviceRoot = "/dev");
-
-// The drive-list entries: the device path followed by " (FAT16)", " (FAT32)" or " (NTFS)", for
-// each device that DetectFileSystem classifies as one of those, in name order. Devices that
-// cannot be read are not listed. Leaves the last device examined as the volume in use.
-std::vector<std::string> ListDriveEntries(const std::filesystem::path& sysfsRoot = "/sys",
-                                          const std::filesystem::path& deviceRoot = "/dev");
-
-// The drive named by an entry: its text before the last " (".
-std::string DriveNameOfEntry(std::string_view entry);

@@ -3,7 +3,7 @@
 #include "volume/Unit0.h"
 
 #include "platform/DriveInfo.h"
-#include "volume/LittleEndian.h"
+#include "volume/BootSector.h"
 
 #include <limits>
 
@@ -34,16 +34,11 @@ bool LoadFatLayout()
     const auto bytesPerSector = static_cast<std::uint32_t>(Geometry.BytesPerSector);
 
     // An unreadable boot sector is not an error here: its fields all read as 0.
-    std::vector<std::uint8_t> sector(bytesPerSector);
-    ReadVolumeSectors(0, sector.data(), Geometry.BytesPerSector);
-    const LittleEndianReader boot(sector);
-
-    const std::uint32_t reserved = boot.U16(14).value_or(0);        // Offset 14
-    const std::uint32_t fats = boot.U8(16).value_or(0);             // Offset 16
-    const std::uint32_t rootEntries = boot.U16(17).value_or(0);     // Offset 17
-    const std::uint32_t fatSectors = Geometry.FileSystemKind == 16
-        ? boot.U16(22).value_or(0)                                  // Offset 22
-        : boot.U32(36).value_or(0);                                 // Offset 36
+    const BootSector boot = ReadBootSector().value_or(BootSector{});
+    const std::uint32_t reserved = boot.ReservedSectors;
+    const std::uint32_t fats = boot.FatCount;
+    const std::uint32_t rootEntries = boot.RootEntries;
+    const std::uint32_t fatSectors = Geometry.FileSystemKind == FileSystemKind::Fat16 ? boot.FatSectors16 : boot.FatSectors32;
 
     Geometry.FatRegionEnd = Wrap32(std::uint64_t{fatSectors} * fats + reserved);
     Geometry.RootDirSectors = Wrap32(rootEntries * 32u / bytesPerSector);
@@ -66,7 +61,7 @@ std::uint32_t FatClusterToSector(std::int32_t cluster)
     // Unsigned arithmetic wraps where the signed form would overflow; the low 32 bits agree.
     std::uint32_t sector = (static_cast<std::uint32_t>(cluster) - 2u) * static_cast<std::uint32_t>(Geometry.SectorsPerCluster)
         + static_cast<std::uint32_t>(Geometry.FatRegionEnd);
-    if (Geometry.FileSystemKind == 16)
+    if (Geometry.FileSystemKind == FileSystemKind::Fat16)
         sector += static_cast<std::uint32_t>(Geometry.RootDirSectors);
     return sector;
 }

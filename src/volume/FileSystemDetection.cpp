@@ -2,9 +2,8 @@
 #include "volume/Unit0.h"
 
 #include "platform/FileSystemName.h"
-#include "volume/LittleEndian.h"
+#include "volume/BootSector.h"
 
-#include <array>
 #include <string_view>
 
 namespace {
@@ -21,44 +20,53 @@ std::string BootSectorText(std::span<const std::uint8_t> sector)
     return text;
 }
 
-std::uint8_t ClassifyByText(std::string_view text)
+FileSystemKind ClassifyByText(std::string_view text)
 {
     // A later match overrides an earlier one: NTFS wins over FAT32, FAT32 over FAT.
-    std::uint8_t kind = 0;
+    FileSystemKind kind = FileSystemKind::None;
     if (text.find("FAT") != std::string_view::npos)
-        kind = 16;
+        kind = FileSystemKind::Fat16;
     if (text.find("FAT32") != std::string_view::npos)
-        kind = 32;
+        kind = FileSystemKind::Fat32;
     if (text.find("NTFS") != std::string_view::npos)
-        kind = 64;
+        kind = FileSystemKind::Ntfs;
     return kind;
 }
 
 } // namespace
 
-std::uint8_t DetectFileSystem(const std::string& drive)
+VolumeClass ClassifyVolume(const std::string& path)
+{
+    VolumeClass result;
+    if (path.empty())
+        return result;
+    const std::string systemName = ProbeFileSystemName(path);
+    const auto boot = ReadBootSectorOf(path);
+    if (!boot)
+        return result;
+
+    result.BytesPerSector = boot->BytesPerSector != 0 ? boot->BytesPerSector : 512;
+    result.SectorsPerCluster = boot->SectorsPerCluster != 0 ? boot->SectorsPerCluster : 8;
+    if (systemName == "FAT")
+        result.Kind = FileSystemKind::Fat16;
+    else if (systemName == "FAT32")
+        result.Kind = FileSystemKind::Fat32;
+    else if (systemName == "NTFS")
+        result.Kind = FileSystemKind::Ntfs;
+    else
+        result.Kind = ClassifyByText(BootSectorText(boot->Bytes));
+    return result;
+}
+
+FileSystemKind DetectFileSystem(const std::string& drive)
 {
     if (drive.empty())
-        return 0;
-    const std::string systemName = ProbeFileSystemName(drive);
-
+        return FileSystemKind::None;
     Geometry.DriveName = drive;
-    Geometry.BytesPerSector = 512;
-    std::array<std::uint8_t, 512> sector{};
-    if (!ReadVolumeSectors(0, sector.data(), static_cast<std::int32_t>(sector.size())))
-        return 0;
-
-    const LittleEndianReader boot(sector);
-    const std::uint16_t bytesPerSector = *boot.U16(11);     // Offset 11
-    const std::uint8_t sectorsPerCluster = *boot.U8(13);    // Offset 13
-    Geometry.BytesPerSector = bytesPerSector != 0 ? bytesPerSector : 512;
-    Geometry.SectorsPerCluster = sectorsPerCluster != 0 ? sectorsPerCluster : 8;
-
-    if (systemName == "FAT")
-        return 16;
-    if (systemName == "FAT32")
-        return 32;
-    if (systemName == "NTFS")
-        return 64;
-    return ClassifyByText(BootSectorText(sector));
+    const VolumeClass found = ClassifyVolume(drive);
+    Geometry.BytesPerSector = found.BytesPerSector;
+    // An unreadable boot sector leaves the cluster size as it was.
+    if (found.SectorsPerCluster != 0)
+        Geometry.SectorsPerCluster = found.SectorsPerCluster;
+    return found.Kind;
 }

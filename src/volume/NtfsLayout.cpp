@@ -6,6 +6,7 @@
 #include "volume/Unit0.h"
 
 #include "platform/DriveInfo.h"
+#include "volume/BootSector.h"
 #include "volume/LittleEndian.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@ constexpr std::size_t SectorBytes = 512;
 constexpr std::size_t RecordBytes = 1024;
 constexpr std::uint32_t BitmapRecordSectors = 12;   // record 6 = 12 sectors into the MFT
 constexpr std::uint8_t DataAttribute = 0x80;
-constexpr std::uint64_t SectorIndexLimit = std::uint64_t{1} << 32;
 
 using Record = std::array<std::uint8_t, RecordBytes>;
 
@@ -153,16 +153,17 @@ bool LoadClusterBitmap()
         return false;
     const auto sectorsPerCluster = static_cast<std::uint32_t>(Geometry.SectorsPerCluster);
 
-    Record record{};
-    if (!ReadVolumeSectors(0, record.data(), static_cast<std::int32_t>(SectorBytes)))
+    const auto boot = ReadBootSector();
+    if (!boot)
         return false;
-    const std::uint64_t mftCluster = *LittleEndianReader(record).U64(0x30);   // Offset 0x30
+    const std::uint64_t mftCluster = boot->MftCluster;
     // A record past the 32-bit sector range would be read at a wrapped sector: refuse it.
     if (mftCluster >= SectorIndexLimit)
         return false;
     const std::uint64_t recordSector = NtfsClusterToSector(static_cast<std::uint32_t>(mftCluster)) + BitmapRecordSectors;
     if (recordSector >= SectorIndexLimit)
         return false;
+    Record record{};
     if (!ReadVolumeSectors(static_cast<std::uint32_t>(recordSector), record.data(), static_cast<std::int32_t>(RecordBytes)))
         return false;
 

@@ -7,6 +7,28 @@
 #include <string>
 #include <vector>
 
+// What a volume holds, as far as the scans care. The values are the ones the layout arithmetic
+// and the probe output have always used.
+enum class FileSystemKind : std::uint8_t {
+    None = 0,
+    Fat16 = 16,
+    Fat32 = 32,
+    Ntfs = 64,
+};
+
+constexpr bool IsFat(FileSystemKind kind)
+{
+    return kind == FileSystemKind::Fat16 || kind == FileSystemKind::Fat32;
+}
+
+constexpr bool IsScannable(FileSystemKind kind)
+{
+    return IsFat(kind) || kind == FileSystemKind::Ntfs;
+}
+
+// Sector indices are unsigned 32-bit: a sector at or past this index cannot be addressed.
+inline constexpr std::uint64_t SectorIndexLimit = std::uint64_t{1} << 32;
+
 // One run of the NTFS cluster bitmap file, in clusters.
 struct DataRun {
     std::uint32_t StartCluster = 0;
@@ -17,7 +39,7 @@ struct VolumeGeometry {
     std::string DriveName;            // device path or image file of the volume in use
     std::int32_t BytesPerSector = 512;
     std::int32_t SectorsPerCluster = 0;
-    std::uint8_t FileSystemKind = 0;  // 16 FAT16, 32 FAT32, 64 NTFS, 0 none of them
+    ::FileSystemKind FileSystemKind = ::FileSystemKind::None;
     std::uint32_t TotalSectors = 0;
     std::uint32_t TotalClusters = 0;
 
@@ -36,15 +58,27 @@ struct VolumeGeometry {
 // The process-wide record of the volume in use.
 inline VolumeGeometry Geometry;
 
-// Zero-fills the first count bytes of buffer, then reads count bytes of the volume in use at
-// sector * BytesPerSector. False when the volume cannot be opened or the read fails; the buffer
-// then stays zero. A short read succeeds with the rest left zero. A count of 0 succeeds
-// whenever the volume opens.
+// Zero-fills the first count bytes of buffer, then reads count bytes of the volume at path at
+// sector * bytesPerSector. False when the volume cannot be opened or the read delivers nothing;
+// the buffer then stays zero. A short read succeeds with the rest left zero. A count of 0
+// succeeds whenever the volume opens.
+bool ReadSectorsOf(const std::string& path, std::uint32_t sector, std::uint32_t bytesPerSector,
+                   void* buffer, std::size_t count);
+
+// ReadSectorsOf the volume in use, with its BytesPerSector.
 bool ReadVolumeSectors(std::uint32_t sector, void* buffer, std::int32_t count);
 
-// Makes drive the volume in use, reads its boot sector and classifies it: 16, 32, 64 or 0.
-// Sets BytesPerSector and SectorsPerCluster; does not store the kind.
-std::uint8_t DetectFileSystem(const std::string& drive);
+// What a volume's boot sector and libblkid say of it, without making it the volume in use.
+struct VolumeClass {
+    FileSystemKind Kind = FileSystemKind::None;
+    std::int32_t BytesPerSector = 512;   // 512 when unreadable or given as 0
+    std::int32_t SectorsPerCluster = 0;  // 8 when given as 0; 0 when unreadable
+};
+VolumeClass ClassifyVolume(const std::string& path);
+
+// Makes drive the volume in use and classifies it (ClassifyVolume). Sets BytesPerSector and
+// SectorsPerCluster; does not store the kind.
+FileSystemKind DetectFileSystem(const std::string& drive);
 
 // Reads the boot sector's FAT fields and the whole first FAT into FatImage. True when the FAT
 // copy was read.

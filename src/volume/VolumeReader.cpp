@@ -1,4 +1,4 @@
-// Reading the raw volume of the drive in use. Every call opens and closes the device, read-only.
+// Reading the raw volume of a drive. Every call opens and closes the device, read-only.
 #include "volume/Unit0.h"
 
 #include "platform/FileDescriptor.h"
@@ -8,32 +8,29 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-bool ReadVolumeSectors(std::uint32_t sector, void* buffer, std::int32_t count)
+bool ReadSectorsOf(const std::string& path, std::uint32_t sector, std::uint32_t bytesPerSector,
+                   void* buffer, std::size_t count)
 {
     auto* bytes = static_cast<std::uint8_t*>(buffer);
-    if (count < 0)
-        return false;
-    const auto wanted = static_cast<std::size_t>(count);
-
-    const FileDescriptor fd(::open(Geometry.DriveName.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.Valid()) {
-        if (wanted > 0)
-            std::memset(bytes, 0, wanted);
+        if (count > 0)
+            std::memset(bytes, 0, count);
         return false;
     }
-    if (wanted == 0)
+    if (count == 0)
         return true;
 
     // The sector index is unsigned 32-bit; the offset it gives needs up to 48 bits.
-    const std::uint64_t offset = std::uint64_t{sector} * static_cast<std::uint32_t>(Geometry.BytesPerSector);
+    const std::uint64_t offset = std::uint64_t{sector} * bytesPerSector;
     std::size_t delivered = 0;
-    while (delivered < wanted) {
-        const ssize_t got = ::pread(fd.Get(), bytes + delivered, wanted - delivered,
+    while (delivered < count) {
+        const ssize_t got = ::pread(fd.Get(), bytes + delivered, count - delivered,
                                     static_cast<off_t>(offset + delivered));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            std::memset(bytes, 0, wanted);
+            std::memset(bytes, 0, count);
             return false;
         }
         if (got == 0)
@@ -42,6 +39,14 @@ bool ReadVolumeSectors(std::uint32_t sector, void* buffer, std::int32_t count)
     }
     // Zeroing only what the read left untouched gives the same buffer as zeroing first, without
     // writing every byte twice on the scan's hot path.
-    std::memset(bytes + delivered, 0, wanted - delivered);
+    std::memset(bytes + delivered, 0, count - delivered);
     return delivered > 0;
+}
+
+bool ReadVolumeSectors(std::uint32_t sector, void* buffer, std::int32_t count)
+{
+    if (count < 0)
+        return false;
+    return ReadSectorsOf(Geometry.DriveName, sector, static_cast<std::uint32_t>(Geometry.BytesPerSector),
+                         buffer, static_cast<std::size_t>(count));
 }

@@ -5,7 +5,7 @@
 
 #include "discovery/FindPreparation.h"
 #include "discovery/Scans.h"
-#include "recovery/FindFile.h"
+#include "recovery/WriteFind.h"
 #include "volume/Unit0.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ TEST_P(PhotoVolume, FindsExactlyTheDeletedPicturesAndRestoresThem)
     ASSERT_EQ(PrepareFind(image), FindPreparation::Ready);
     FoundImages finds("");
     RecordingHost host(&finds);
-    if (Geometry.FileSystemKind == 64)
+    if (Geometry.FileSystemKind == FileSystemKind::Ntfs)
         NTFSFind(host);
     else
         FATFind(host);
@@ -66,12 +66,12 @@ TEST_P(PhotoVolume, FindsExactlyTheDeletedPicturesAndRestoresThem)
 
     const std::string folder = FreshFolder("restored_" + volume);
     const std::size_t runBytes = static_cast<std::size_t>(FindRunBytes());
-    EXPECT_EQ(runBytes, (Geometry.FileSystemKind == 64 ? 256u : 32u) * Geometry.BytesPerSector * Geometry.SectorsPerCluster);
-    FindFileWork work;
+    EXPECT_EQ(runBytes, (Geometry.FileSystemKind == FileSystemKind::Ntfs ? 256u : 32u) * Geometry.BytesPerSector * Geometry.SectorsPerCluster);
+    WriteFindWork work;
     for (const ExpectedFind& find : expected) {
         const auto kind = KindOfCaption(find.Key);
         ASSERT_TRUE(kind);
-        ASSERT_EQ(RestoreFind(finds, *kind, find.Key, folder, work), FindFileResult::Written) << find.Key;
+        ASSERT_EQ(RestoreFind(finds, *kind, find.Key, folder, work), WriteFindResult::Written) << find.Key;
         const std::string restored = folder + "/" + find.Key;
         if (*kind == ImageKind::Jpg)
             EXPECT_EQ(ReadFileBytes(restored), ReadImageBytes(image, find.File.Offset, runBytes)) << find.Key;
@@ -94,25 +94,25 @@ TEST(RestoreFind, SkipsWhatIsNotAFindAndTellsWriteFailures)
     RecordingHost host(&finds);
     FATFind(host);
     const std::string folder = FreshFolder("restore_results");
-    FindFileWork work;
+    WriteFindWork work;
 
-    EXPECT_EQ(RestoreFind(finds, ImageKind::Jpg, "Image 9.jpg", folder, work), FindFileResult::Skipped);
-    EXPECT_EQ(RestoreFind(finds, ImageKind::Gif, "Image 1.jpg", folder, work), FindFileResult::Skipped);
+    EXPECT_EQ(RestoreFind(finds, ImageKind::Jpg, "Image 9.jpg", folder, work), WriteFindResult::Skipped);
+    EXPECT_EQ(RestoreFind(finds, ImageKind::Gif, "Image 1.jpg", folder, work), WriteFindResult::Skipped);
     // A cluster of random data decodes as nothing.
     const auto separator = std::find_if(files.begin(), files.end(), [](const VolumeFile& f) { return f.Name == "SEP0.BIN"; });
     ASSERT_NE(separator, files.end());
     for (ImageKind kind : AllImageKinds)
-        EXPECT_EQ(WriteFindFile(finds.Pictures(), kind, separator->FirstCluster, folder + "/x", work), FindFileResult::Skipped);
-    EXPECT_EQ(WriteFindFile(finds.Pictures(), ImageKind::Jpg, 0, folder + "/x", work), FindFileResult::Skipped);
+        EXPECT_EQ(WriteFindFile(finds.Pictures(), kind, separator->FirstCluster, folder + "/x", work), WriteFindResult::Skipped);
+    EXPECT_EQ(WriteFindFile(finds.Pictures(), ImageKind::Jpg, 0, folder + "/x", work), WriteFindResult::Skipped);
     EXPECT_FALSE(std::filesystem::exists(folder + "/x"));
 
     // A name taken by a folder, and a folder that does not exist: decoded but not written.
     std::filesystem::create_directory(folder + "/Image 1.gif");
-    EXPECT_EQ(RestoreFind(finds, ImageKind::Gif, "Image 1.gif", folder, work), FindFileResult::WriteFailed);
-    EXPECT_EQ(RestoreFind(finds, ImageKind::Png, "Image 1.png", folder + "/missing", work), FindFileResult::WriteFailed);
+    EXPECT_EQ(RestoreFind(finds, ImageKind::Gif, "Image 1.gif", folder, work), WriteFindResult::WriteFailed);
+    EXPECT_EQ(RestoreFind(finds, ImageKind::Png, "Image 1.png", folder + "/missing", work), WriteFindResult::WriteFailed);
     // An existing file is replaced.
     WriteFileBytes(folder + "/Image 2.jpg", {1, 2, 3});
-    EXPECT_EQ(RestoreFind(finds, ImageKind::Jpg, "Image 2.jpg", folder, work), FindFileResult::Written);
+    EXPECT_EQ(RestoreFind(finds, ImageKind::Jpg, "Image 2.jpg", folder, work), WriteFindResult::Written);
     EXPECT_EQ(ReadFileBytes(folder + "/Image 2.jpg").size(), 32u * 4096u);
 }
 

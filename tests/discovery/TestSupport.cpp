@@ -64,7 +64,7 @@ std::vector<std::string> ListedFinds(const FoundList& list)
     return lines;
 }
 
-void RecordingHost::PumpMessages()
+void RecordingHost::PumpMessages() noexcept
 {
     ++Pumps;
     if (running_ && stopAtPump_ != 0 && Pumps == stopAtPump_) {
@@ -74,14 +74,14 @@ void RecordingHost::PumpMessages()
     }
 }
 
-void RecordingHost::AdvanceGauge()
+void RecordingHost::AdvanceGauge() noexcept
 {
     ++GaugeAdvances;
     if (gauge_ < 100)
         ++gauge_;
 }
 
-void RecordingHost::AddFoundImage(ImageKinds kinds, MemoryStream& stream, std::int32_t cluster)
+void RecordingHost::AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept
 {
     const auto bytes = stream.Remaining();
     Offers.push_back(Offer{kinds, cluster, stream.Size(),

@@ -43,11 +43,11 @@ public:
     // finds: when given, candidates go on to it; otherwise they are only recorded.
     explicit RecordingHost(FoundImages* finds = nullptr) : finds_(finds) {}
 
-    void PumpMessages() override;
-    bool OperationRunning() const override { return running_; }
-    int GaugePercent() const override { return gauge_; }
-    void AdvanceGauge() override;
-    void AddFoundImage(ImageKinds kinds, MemoryStream& stream, std::int32_t cluster) override;
+    void PumpMessages() noexcept override;
+    bool OperationRunning() const noexcept override { return running_; }
+    int GaugePercent() const noexcept override { return gauge_; }
+    void AdvanceGauge() noexcept override;
+    void AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept override;
 
     // Clears OperationRunning at the given pump (1 = the first).
     void StopAtPump(std::uint64_t pump) { stopAtPump_ = pump; }

@@ -66,7 +66,7 @@ void PrepareFat(const FatCase& c, const std::string& image)
     Geometry.DriveName = image;
     Geometry.BytesPerSector = Cluster;
     Geometry.SectorsPerCluster = 1;
-    Geometry.FileSystemKind = c.Kind;
+    Geometry.FileSystemKind = static_cast<FileSystemKind>(c.Kind);
     Geometry.TotalClusters = c.TotalClusters;
     Geometry.FatImage.assign(static_cast<std::size_t>(entries * width), 0xFF);
     for (const FreeRange& range : c.Free)
@@ -125,7 +125,7 @@ void PrepareNtfs(const NtfsCase& c, const std::string& image)
     Geometry.DriveName = image;
     Geometry.BytesPerSector = Cluster;
     Geometry.SectorsPerCluster = 1;
-    Geometry.FileSystemKind = 64;
+    Geometry.FileSystemKind = FileSystemKind::Ntfs;
     Geometry.ClusterBitmap.assign(c.Length, 0x01);
     for (std::uint64_t free : c.FreeBytes)
         Geometry.ClusterBitmap[free] = 0;

@@ -1,4 +1,5 @@
 #include "platform/DriveList.h"
+#include "volume/DriveEntries.h"
 
 #include "VolumeTestSupport.h"
 

@@ -74,7 +74,7 @@ TEST(FatLayout, ClusterToSectorKeepsTheLow32Bits)
     Geometry.FatRegionEnd = 100;
     Geometry.RootDirSectors = 32;
     for (const std::uint8_t kind : {16, 32}) {
-        Geometry.FileSystemKind = kind;
+        Geometry.FileSystemKind = static_cast<FileSystemKind>(kind);
         const std::uint64_t extra = kind == 16 ? 132 : 100;
         for (const std::int32_t cluster : {0, 1, 2, 0x7FFFFFFF, -5}) {
             const std::uint64_t expected = (static_cast<std::uint64_t>(static_cast<std::int64_t>(cluster) - 2) * 64 + extra) & 0xFFFFFFFFu;
@@ -105,7 +105,7 @@ TEST(FatLayout, FailsOnlyWhenTheFatCannotBeRead)
     Geometry = VolumeGeometry{};
     Geometry.DriveName = empty;
     Geometry.SectorsPerCluster = 8;
-    Geometry.FileSystemKind = 32;
+    Geometry.FileSystemKind = FileSystemKind::Fat32;
     EXPECT_TRUE(LoadFatLayout());
     EXPECT_EQ(Geometry.FatBytes, 0);
     EXPECT_EQ(Geometry.RootDirSectors, 8);

@@ -66,7 +66,7 @@ TEST(FindPreparation, RealVolumesAreReady)
         const auto bytes = std::filesystem::file_size(path);
         EXPECT_EQ(Geometry.TotalSectors, bytes / 512) << name;
         EXPECT_EQ(Geometry.TotalClusters, bytes / 512 / static_cast<std::uint32_t>(Geometry.SectorsPerCluster)) << name;
-        EXPECT_EQ(Geometry.FileSystemKind == 64, !Geometry.ClusterBitmap.empty()) << name;
+        EXPECT_EQ(Geometry.FileSystemKind == FileSystemKind::Ntfs, !Geometry.ClusterBitmap.empty()) << name;
     }
 }
 

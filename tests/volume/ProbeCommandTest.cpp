@@ -22,10 +22,10 @@ std::string ExpectedProbe(const std::string& path)
 {
     EXPECT_EQ(PrepareFind(path), FindPreparation::Ready);
     const VolumeGeometry& g = Geometry;
-    std::string text = "FileSystemKind=" + std::to_string(g.FileSystemKind) + "\nBytesPerSector=" + std::to_string(g.BytesPerSector)
+    std::string text = "FileSystemKind=" + std::to_string(static_cast<int>(g.FileSystemKind)) + "\nBytesPerSector=" + std::to_string(g.BytesPerSector)
         + "\nSectorsPerCluster=" + std::to_string(g.SectorsPerCluster) + "\nTotalSectors=" + std::to_string(g.TotalSectors)
         + "\nTotalClusters=" + std::to_string(g.TotalClusters) + "\n";
-    if (g.FileSystemKind == 64) {
+    if (g.FileSystemKind == FileSystemKind::Ntfs) {
         text += "ClusterBitmapLength=" + std::to_string(g.ClusterBitmapLength) + "\nDataRuns=";
         for (std::size_t i = 0; i < g.DataRuns.size(); ++i)
             text += (i ? "," : "") + std::to_string(g.DataRuns[i].StartCluster) + "+" + std::to_string(g.DataRuns[i].Length);

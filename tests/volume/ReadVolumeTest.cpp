@@ -74,7 +74,7 @@ TEST(ReadVolumeSectors, VolumesThatCannotBeReadFail)
         EXPECT_FALSE(ReadVolumeSectors(0, buffer.data(), 512)) << path;
         EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == 0; })) << path;
         EXPECT_EQ(ReadVolumeSectors(0, buffer.data(), 0), path == directory) << path;
-        EXPECT_EQ(DetectFileSystem(path), 0) << path;
+        EXPECT_EQ(KindNumber(DetectFileSystem(path)), 0) << path;
     }
 }
 
@@ -91,7 +91,7 @@ TEST(ReadVolumeSectors, VolumeTheUserMayNotReadFails)
         UseDrive(path);
         Bytes buffer(512, 0xAA);
         const bool refused = !ReadVolumeSectors(0, buffer.data(), 512) && buffer[0] == 0;
-        ::_exit(refused && DetectFileSystem(path) == 0 ? 0 : 1);
+        ::_exit(refused && KindNumber(DetectFileSystem(path)) == 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -147,7 +147,7 @@ TEST(DetectFileSystem, ClassifiesByBootSectorText)
         for (const auto& [offset, text] : c.Texts)
             PutText(sector, offset, text);
         const std::string path = WriteImage("text.img", sector);
-        EXPECT_EQ(DetectFileSystem(path), c.Kind) << c.What;
+        EXPECT_EQ(KindNumber(DetectFileSystem(path)), c.Kind) << c.What;
         EXPECT_EQ(Geometry.DriveName, path);
     }
 }
@@ -157,20 +157,20 @@ TEST(DetectFileSystem, SectorAndClusterSizeDefaults)
     FatBoot boot;
     boot.BytesPerSector = 0;
     boot.SectorsPerCluster = 0;
-    ASSERT_EQ(DetectFileSystem(WriteImage("defaults.img", MakeFatBoot(boot))), 16);
+    ASSERT_EQ(KindNumber(DetectFileSystem(WriteImage("defaults.img", MakeFatBoot(boot)))), 16);
     EXPECT_EQ(Geometry.BytesPerSector, 512);
     EXPECT_EQ(Geometry.SectorsPerCluster, 8);
 
     boot.BytesPerSector = 2048;
     boot.SectorsPerCluster = 16;
-    ASSERT_EQ(DetectFileSystem(WriteImage("sizes.img", MakeFatBoot(boot))), 16);
+    ASSERT_EQ(KindNumber(DetectFileSystem(WriteImage("sizes.img", MakeFatBoot(boot)))), 16);
     EXPECT_EQ(Geometry.BytesPerSector, 2048);
     EXPECT_EQ(Geometry.SectorsPerCluster, 16);
 
     // An unreadable boot sector: 0, and 512 bytes per sector whatever was set before.
-    EXPECT_EQ(DetectFileSystem(WriteImage("nothing.img", {})), 0);
+    EXPECT_EQ(KindNumber(DetectFileSystem(WriteImage("nothing.img", {}))), 0);
     EXPECT_EQ(Geometry.BytesPerSector, 512);
-    EXPECT_EQ(DetectFileSystem(""), 0);
+    EXPECT_EQ(KindNumber(DetectFileSystem("")), 0);
 }
 
 TEST(DetectFileSystem, BadInputNeverCrashes)
@@ -199,7 +199,7 @@ TEST(DetectFileSystem, RealVolumes)
     for (const auto& [name, result] : expected) {
         const std::string path = (volumes / (std::string(name) + ".img")).string();
         EXPECT_EQ(ProbeFileSystemName(path), result.first) << name;
-        EXPECT_EQ(DetectFileSystem(path), result.second) << name;
+        EXPECT_EQ(KindNumber(DetectFileSystem(path)), result.second) << name;
     }
     EXPECT_EQ(ProbeFileSystemName((volumes / "missing.img").string()), "");
 }

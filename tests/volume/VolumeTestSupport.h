@@ -149,12 +149,18 @@ inline Bytes MakeFatBoot(const FatBoot& boot)
     return sector;
 }
 
-// Makes path the volume in use, as the Find command does before loading a layout.
-inline std::uint8_t UseVolume(const std::string& path)
+// The number a kind stands for (0, 16, 32, 64), for tables written with the numbers.
+inline int KindNumber(FileSystemKind kind)
+{
+    return static_cast<int>(kind);
+}
+
+// Makes path the volume in use, as the Find command does before loading a layout; its kind's number.
+inline int UseVolume(const std::string& path)
 {
     Geometry = VolumeGeometry{};
     Geometry.FileSystemKind = DetectFileSystem(path);
-    return Geometry.FileSystemKind;
+    return KindNumber(Geometry.FileSystemKind);
 }
 
 } // namespace volumetest

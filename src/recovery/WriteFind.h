@@ -14,19 +14,19 @@
 #include <string_view>
 #include <vector>
 
-enum class FindFileResult {
+enum class WriteFindResult {
     Written,
     Skipped,      // no find (cluster 0 or a caption without a usable entry) or data that does not decode
-    WriteFailed,  // the picture decoded but the file could not be written
+    WriteFailed,  // the picture decoded but the file could not be written, or saving ran out of memory
 };
 
 // The buffer and stream one restore reuses for every find.
-struct FindFileWork {
+struct WriteFindWork {
     std::vector<std::uint8_t> Run;
     MemoryStream Stream;
 };
 
-// Bytes read per find: 256 clusters on NTFS, 32 on FAT16/FAT32, of the volume in use.
+// Bytes read per find: FindRunClusters of the volume in use.
 std::int64_t FindRunBytes();
 
 // True for a name that can only make a file inside the folder it is joined to: not empty, no "/"
@@ -38,14 +38,14 @@ std::optional<ImageKind> KindOfCaption(std::string_view caption);
 
 // The first cluster of the find captioned caption in the kind's section; 0 when there is none or
 // when the caption is not a plain file name.
-std::int32_t LookUpFind(const FoundList& list, ImageKind kind, std::string_view caption);
+FoundCluster LookUpFind(const FoundList& list, ImageKind kind, std::string_view caption);
 
 // Reads the run at cluster from the volume in use, loads it into the kind's picture object and
 // writes it to path, replacing a file of that name: a JPEG as exactly the run's bytes, a GIF
 // (packed) and a PNG re-encoded. Cluster 0 is Skipped without reading.
-FindFileResult WriteFindFile(PictureObjects& pictures, ImageKind kind, std::int32_t cluster,
-                             const std::string& path, FindFileWork& work);
+WriteFindResult WriteFindFile(PictureObjects& pictures, ImageKind kind, FoundCluster cluster,
+                              const std::string& path, WriteFindWork& work);
 
 // Restores the find captioned caption into folder under that caption, as the Restore command does.
-FindFileResult RestoreFind(FoundImages& finds, ImageKind kind, std::string_view caption,
-                           const std::string& folder, FindFileWork& work);
+WriteFindResult RestoreFind(FoundImages& finds, ImageKind kind, std::string_view caption,
+                            const std::string& folder, WriteFindWork& work);

@@ -1,4 +1,4 @@
-#include "cli/SameVolume.h"
+#include "platform/SameVolume.h"
 
 #include <fstream>
 #include <optional>

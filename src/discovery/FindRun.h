@@ -1,0 +1,10 @@
+// Running the scan of a prepared volume: the one call both front ends make between their own
+// set-up (reset, lock, progress) and wind-up.
+#pragma once
+
+#include "discovery/ScanHost.h"
+
+// Runs the FAT or the NTFS scan of the volume in use, as its file-system kind says, until the
+// volume is walked or a stop was confirmed. Needs a volume that PrepareFind made Ready; any
+// other kind scans nothing.
+void RunPreparedFind(ScanHost& host) noexcept;

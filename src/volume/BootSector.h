@@ -1,0 +1,33 @@
+// The boot sector of a volume, read and taken apart in one place: the fields that file-system
+// detection, the FAT layout, the NTFS layout and the size check of the Find command read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+inline constexpr std::size_t BootSectorBytes = 512;
+
+struct BootSector {
+    std::array<std::uint8_t, 512> Bytes{};   // the sector as read, zero past a short read
+    std::uint16_t BytesPerSector = 0;     // Offset 0x0B
+    std::uint8_t SectorsPerCluster = 0;   // Offset 0x0D
+    std::uint16_t ReservedSectors = 0;    // Offset 0x0E (FAT)
+    std::uint8_t FatCount = 0;            // Offset 0x10 (FAT)
+    std::uint16_t RootEntries = 0;        // Offset 0x11 (FAT16)
+    std::uint16_t FatSectors16 = 0;       // Offset 0x16 (FAT16)
+    std::uint32_t FatSectors32 = 0;       // Offset 0x24 (FAT32)
+    std::uint64_t NtfsLastSector = 0;     // Offset 0x28 (NTFS): index of the backup boot sector
+    std::uint64_t MftCluster = 0;         // Offset 0x30 (NTFS)
+};
+
+// The fields of the first 512 bytes of sector; a field that lies outside a shorter buffer is 0.
+BootSector ParseBootSector(std::span<const std::uint8_t> sector);
+
+// Reads sector 0 of the volume at path (512 bytes) and parses it. Nothing when it cannot be read.
+std::optional<BootSector> ReadBootSectorOf(const std::string& path);
+
+// The same for the volume in use.
+std::optional<BootSector> ReadBootSector();

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -57,6 +59,7 @@ SkinnedWindow::SkinnedWindow(WindowSpec spec, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), spec_(std::move(spec))
 {
     setObjectName(QString::fromStdString(spec_.Name));
+    setWindowIcon(QIcon(QStringLiteral(":/skin/icons/quillory-48.png")));
     setFixedSize(spec_.ClientSize);
     setMouseTracking(true);
 
@@ -306,6 +309,16 @@ void SkinnedWindow::hideEvent(QHideEvent* event)
         manualDrag_ = false;
         releaseMouse();
     }
-    if (loop_)
+    if (loop_ && !event->spontaneous()) // hidden by the program, not by the desktop
         loop_->quit();
+}
+
+void SkinnedWindow::keyPressEvent(QKeyEvent* event)
+{
+    // The buttons take no focus; Escape is the keyboard's way out of a modal window.
+    if (loop_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -58,7 +58,8 @@ public:
     void CenterOnScreen();
     void CenterOver(QWidget* other);
 
-    // Shows the window application-modal and returns when it has been closed or hidden.
+    // Shows the window application-modal and returns when it has been closed or hidden. Escape
+    // closes it, as the system's close command would.
     void exec();
     bool IsModalRunning() const { return loop_ != nullptr; }
 
@@ -69,6 +70,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ButtonPair* PairOf(QObject* widget);

@@ -29,6 +29,18 @@ class SkinChromeTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every picture a window asks for is compiled in, at the size its place needs.
+    void everyPictureIsInTheResources()
+    {
+        for (const WindowSpec& spec : AllWindowSpecs()) {
+            QCOMPARE(QPixmap(spec.Background).size(), spec.BackgroundSize);
+            for (const PairSpec& pair : spec.Pairs) {
+                QCOMPARE(QPixmap(pair.PictureA).size(), pair.Geometry.size());
+                QCOMPARE(QPixmap(pair.PictureB).size(), pair.Geometry.size());
+            }
+        }
+    }
+
     void dragStrip_data()
     {
         QTest::addColumn<QString>("window");

@@ -17,16 +17,6 @@
 
 namespace {
 
-QPixmap SkinPicture(const QString& path, QSize size)
-{
-    QPixmap picture(path);
-    if (picture.isNull()) { // artwork missing from the resources: a flat fill keeps the window usable
-        picture = QPixmap(size);
-        picture.fill(QColor(0x14, 0x2A, 0x4A));
-    }
-    return picture;
-}
-
 // Qt greys out a disabled label's picture to a flat light grey that shouts on a dark skin; a
 // disabled button should rather fade into the skin beneath it.
 class FadingPicture : public QLabel {
@@ -63,7 +53,7 @@ SkinnedWindow::SkinnedWindow(WindowSpec spec, QWidget* parent)
     setFixedSize(spec_.ClientSize);
     setMouseTracking(true);
 
-    const QPixmap background = SkinPicture(spec_.Background, spec_.BackgroundSize);
+    const QPixmap background(spec_.Background);
     WndImage = PictureLabel(this, QStringLiteral("WndImage"), QRect(QPoint(0, 0), background.size()), background);
     WndImage->installEventFilter(this);
     if (spec_.RoundedOutline) // the outline comes from the artwork's size, before any text is set
@@ -74,8 +64,8 @@ SkinnedWindow::SkinnedWindow(WindowSpec spec, QWidget* parent)
         ButtonPair pair;
         pair.Spec = pairSpec;
         const QString name = QString::fromStdString(pairSpec.Name);
-        pair.A = PictureLabel(this, name + "A", pairSpec.Geometry, SkinPicture(pairSpec.PictureA, pairSpec.Geometry.size()));
-        pair.B = PictureLabel(this, name + "B", pairSpec.Geometry, SkinPicture(pairSpec.PictureB, pairSpec.Geometry.size()));
+        pair.A = PictureLabel(this, name + "A", pairSpec.Geometry, QPixmap(pairSpec.PictureA));
+        pair.B = PictureLabel(this, name + "B", pairSpec.Geometry, QPixmap(pairSpec.PictureB));
         pair.B->hide();
         if (pairSpec.HasLabel) {
             // Dialog captions are 11 pixels; the main window's large buttons carry a larger one.

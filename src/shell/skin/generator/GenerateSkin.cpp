@@ -91,6 +91,13 @@ QImage MainBackground()
     PaintCard(p, ListCard);
     PaintThumbnailsIcon(p, QRectF(ListCard.left() + 12, ListCard.top() + 12, 17, 17), Palette::Icon);
     PaintSeparator(p, QRectF(ListCard).adjusted(6, 0, -6, 0), PreviewList.top() - 6);
+    // The three kinds of picture the program finds, as tags at the right of the list's header.
+    const std::pair<const char*, QColor> kinds[] = {
+        {"JPG", QColor(0x4E, 0xA1, 0xFF)}, {"GIF", QColor(0x3C, 0xC8, 0x82)}, {"PNG", QColor(0xF0, 0xA5, 0x3A)}};
+    for (int i = 0; i < 3; ++i) {
+        const QRectF tag(ListCard.right() - 12 - (3 - i) * 40 + 6, ListCard.top() + 12, 34, 17);
+        PaintTag(p, tag, QString::fromLatin1(kinds[i].first), kinds[i].second);
+    }
     PaintRecess(p, QRectF(PreviewList).adjusted(-2, -2, 2, 2), 3.0);
     PaintCard(p, CompanionCard);
     // A small star beside the companion product.

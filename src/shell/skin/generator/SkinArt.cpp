@@ -416,6 +416,22 @@ void PaintDriveIcon(QPainter& p, const QRectF& box, const QColor& colour)
     p.restore();
 }
 
+void PaintTag(QPainter& p, const QRectF& box, const QString& text, const QColor& colour)
+{
+    p.save();
+    p.setPen(QPen(WithAlpha(colour, 200), 1.0));
+    p.setBrush(WithAlpha(colour, 40));
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), box.height() / 2, box.height() / 2);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setPixelSize(9);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    p.setFont(font);
+    p.setPen(colour.lighter(125));
+    p.drawText(box, Qt::AlignCenter, text);
+    p.restore();
+}
+
 void PaintCheckBox(QPainter& p, const QRectF& box, bool checked, bool lit)
 {
     p.save();

@@ -45,32 +45,32 @@ QLabel* PictureLabel(QWidget* parent, const QString& name, const QRect& geometry
 
 } // namespace
 
-SkinnedWindow::SkinnedWindow(WindowSpec spec, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), spec_(std::move(spec))
+SkinnedWindow::SkinnedWindow(WindowSpec layout, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), layout_(std::move(layout))
 {
-    setObjectName(QString::fromStdString(spec_.Name));
+    setObjectName(QString::fromStdString(layout_.Name));
     setWindowIcon(QIcon(QStringLiteral(":/skin/icons/quillory-48.png")));
-    setFixedSize(spec_.ClientSize);
+    setFixedSize(layout_.ClientSize);
     setMouseTracking(true);
 
-    const QPixmap background(spec_.Background);
+    const QPixmap background(layout_.Background);
     WndImage = PictureLabel(this, QStringLiteral("WndImage"), QRect(QPoint(0, 0), background.size()), background);
     WndImage->installEventFilter(this);
-    if (spec_.RoundedOutline) // the outline comes from the artwork's size, before any text is set
+    if (layout_.RoundedOutline) // the outline comes from the artwork's size, before any text is set
         setMask(RoundedWindowRegion(background.size()));
 
-    pairs_.reserve(spec_.Pairs.size());
-    for (const PairSpec& pairSpec : spec_.Pairs) {
+    pairs_.reserve(layout_.Pairs.size());
+    for (const PairLayout& pairLayout : layout_.Pairs) {
         ButtonPair pair;
-        pair.Spec = pairSpec;
-        const QString name = QString::fromStdString(pairSpec.Name);
-        pair.A = PictureLabel(this, name + "A", pairSpec.Geometry, QPixmap(pairSpec.PictureA));
-        pair.B = PictureLabel(this, name + "B", pairSpec.Geometry, QPixmap(pairSpec.PictureB));
+        pair.Layout = pairLayout;
+        const QString name = QString::fromStdString(pairLayout.Name);
+        pair.A = PictureLabel(this, name + "A", pairLayout.Geometry, QPixmap(pairLayout.PictureA));
+        pair.B = PictureLabel(this, name + "B", pairLayout.Geometry, QPixmap(pairLayout.PictureB));
         pair.B->hide();
-        if (pairSpec.HasLabel) {
+        if (pairLayout.HasLabel) {
             // Dialog captions are 11 pixels; the main window's large buttons carry a larger one.
-            const int captionSize = pairSpec.Geometry.height() >= 60 ? 13 : 11;
-            pair.Label = MakeSkinLabel(this, pairSpec.Geometry, SkinFont(SkinFace::Verdana, captionSize, true),
+            const int captionSize = pairLayout.Geometry.height() >= 60 ? 13 : 11;
+            pair.Label = MakeSkinLabel(this, pairLayout.Geometry, SkinFont(SkinFace::Verdana, captionSize, true),
                                        SkinTitleWhite, Qt::AlignCenter);
             pair.Label->setObjectName(name + "Label");
             pair.Label->setMouseTracking(true);
@@ -94,9 +94,9 @@ SkinnedWindow::~SkinnedWindow()
 ButtonPair& SkinnedWindow::Pair(std::string_view name)
 {
     for (ButtonPair& pair : pairs_)
-        if (pair.Spec.Name == name)
+        if (pair.Layout.Name == name)
             return pair;
-    throw std::out_of_range("no button pair " + std::string(name) + " on " + spec_.Name);
+    throw std::out_of_range("no button pair " + std::string(name) + " on " + layout_.Name);
 }
 
 void SkinnedWindow::OnClick(std::string_view pairName, std::function<void()> handler)
@@ -156,7 +156,7 @@ void SkinnedWindow::ApplyHover(const HoverState& next)
 void SkinnedWindow::PairMouseMove(std::string_view name)
 {
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
-        if (pairs_[i].Spec.Name == name) {
+        if (pairs_[i].Layout.Name == name) {
             ApplyHover(HoverOverPair(Lit(), i, pairs_[i].A->isEnabled()));
             return;
         }
@@ -191,7 +191,7 @@ bool SkinnedWindow::eventFilter(QObject* watched, QEvent* event)
         return false;
     switch (event->type()) {
     case QEvent::MouseMove:
-        PairMouseMove(pair->Spec.Name);
+        PairMouseMove(pair->Layout.Name);
         return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -203,7 +203,7 @@ bool SkinnedWindow::eventFilter(QObject* watched, QEvent* event)
         const bool wasPressed = pressedOn_ == watched && mouse->button() == Qt::LeftButton;
         pressedOn_ = nullptr;
         const QPoint inWindow = static_cast<QWidget*>(watched)->mapTo(this, mouse->position().toPoint());
-        if (wasPressed && pair->Spec.Geometry.contains(inWindow) && pair->Click) {
+        if (wasPressed && pair->Layout.Geometry.contains(inWindow) && pair->Click) {
             const std::function<void()> click = pair->Click; // the handler may replace itself
             click();
         }
@@ -216,7 +216,7 @@ bool SkinnedWindow::eventFilter(QObject* watched, QEvent* event)
 
 void SkinnedWindow::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !InDragStrip(spec_, event->position().toPoint())) {
+    if (event->button() != Qt::LeftButton || !InDragStrip(layout_, event->position().toPoint())) {
         QWidget::mousePressEvent(event);
         return;
     }

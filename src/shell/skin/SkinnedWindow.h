@@ -19,7 +19,7 @@ class QEventLoop;
 
 // The widgets of one skinned button. Label is null on pairs without a caption.
 struct ButtonPair {
-    PairSpec Spec;
+    PairLayout Layout;
     QLabel* A = nullptr;
     QLabel* B = nullptr;
     QLabel* Label = nullptr;
@@ -30,15 +30,15 @@ class SkinnedWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // Builds WndImage, applies the outline when the spec asks for one, then the pairs in restore
+    // Builds WndImage, applies the outline when the layout asks for one, then the pairs in restore
     // order (A visible, B hidden, caption on top). Texts are the subclass's business.
-    explicit SkinnedWindow(WindowSpec spec, QWidget* parent = nullptr);
+    explicit SkinnedWindow(WindowSpec layout, QWidget* parent = nullptr);
     ~SkinnedWindow() override;
 
-    const WindowSpec& Spec() const { return spec_; }
+    const WindowSpec& Layout() const { return layout_; }
     QLabel* WndImage = nullptr;
 
-    // Throws std::out_of_range for a name the spec does not have: a programming error.
+    // Throws std::out_of_range for a name the layout does not have: a programming error.
     ButtonPair& Pair(std::string_view name);
     std::vector<ButtonPair>& Pairs() { return pairs_; }
 
@@ -76,7 +76,7 @@ private:
     ButtonPair* PairOf(QObject* widget);
     void ApplyHover(const HoverState& next);
 
-    WindowSpec spec_;
+    WindowSpec layout_;
     std::vector<ButtonPair> pairs_;
     QPointer<QObject> pressedOn_;
     bool manualDrag_ = false;   // no system move loop (X11 without a window manager)

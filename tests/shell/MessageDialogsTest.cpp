@@ -60,6 +60,7 @@ private slots:
         QTest::newRow("Yes pressed") << 1 << "Yes";
         QTest::newRow("No pressed") << 2 << "No";
         QTest::newRow("closed by the system") << 0 << "No";
+        QTest::newRow("Escape") << 3 << "No";
     }
 
     void confirmationAnswers()
@@ -73,6 +74,8 @@ private slots:
         WhenShown<TForm4b>(form.get(), [how](TForm4b* f) {
             if (how == 0)
                 f->close();
+            else if (how == 3)
+                QTest::keyClick(f, Qt::Key_Escape);
             else
                 ClickPair(f, how == 1 ? "Button1" : "Button2");
         });

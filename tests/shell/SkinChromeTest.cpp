@@ -29,6 +29,18 @@ class SkinChromeTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every picture a window asks for is compiled in, at the size its place needs.
+    void everyPictureIsInTheResources()
+    {
+        for (const WindowSpec& layout : AllWindows()) {
+            QCOMPARE(QPixmap(layout.Background).size(), layout.BackgroundSize);
+            for (const PairLayout& pair : layout.Pairs) {
+                QCOMPARE(QPixmap(pair.PictureA).size(), pair.Geometry.size());
+                QCOMPARE(QPixmap(pair.PictureB).size(), pair.Geometry.size());
+            }
+        }
+    }
+
     void dragStrip_data()
     {
         QTest::addColumn<QString>("window");
@@ -58,9 +70,9 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QPoint, point);
         QFETCH(bool, drags);
-        for (const WindowSpec& spec : AllWindowSpecs())
-            if (QString::fromStdString(spec.Name) == window)
-                QCOMPARE(InDragStrip(spec, point), drags);
+        for (const WindowSpec& layout : AllWindows())
+            if (QString::fromStdString(layout.Name) == window)
+                QCOMPARE(InDragStrip(layout, point), drags);
     }
 
     // A press in the strip and a drag moves the window (here by following the pointer, as the
@@ -88,7 +100,7 @@ private slots:
     {
         SkinnedWindow window(MainWindowSpec());
         QCOMPARE(window.childAt(540, 10), window.Pair("TopButton1").A);
-        QVERIFY(!InDragStrip(window.Spec(), QPoint(540, 10)));
+        QVERIFY(!InDragStrip(window.Layout(), QPoint(540, 10)));
     }
 
     void hoverRule()

@@ -190,9 +190,13 @@ int main(int argc, char** argv)
             window->show();
             app.processEvents();
             window->grab().save(args[2] + "/" + name + ".png");
-            window->PairMouseMove(window->Pairs().back().Spec.Name);
+            window->PairMouseMove(window->Pairs().back().Layout.Name);
             app.processEvents();
             window->grab().save(args[2] + "/" + name + "-lit.png");
+            for (std::size_t i = 1; i < window->Pairs().size(); ++i)
+                window->SetPairEnabled(window->Pairs()[i].Layout.Name, false);
+            app.processEvents();
+            window->grab().save(args[2] + "/" + name + "-disabled.png");
         }
         return 0;
     }
@@ -205,8 +209,8 @@ int main(int argc, char** argv)
         if (!window)
             return 2;
         for (ButtonPair& pair : window->Pairs())
-            if (pair.Spec.Name.starts_with("Button") && pair.Label)
-                window->OnClick(pair.Spec.Name, [w = window.get()] { w->close(); });
+            if (pair.Layout.Name.starts_with("Button") && pair.Label)
+                window->OnClick(pair.Layout.Name, [w = window.get()] { w->close(); });
         window->CenterOnScreen();
         window->show();
         return app.exec();

@@ -39,6 +39,7 @@ TForm4c::TForm4c(QWidget* parent) : SkinnedWindow(NoteSpec(), parent)
     CheckLabel->setText(LanguageText("Warnings", "Message4", "Do not show this window again"));
     CheckLabel->adjustSize();
     SetPairCaption("Button1", LanguageText("Buttons", "Continue", "Continue"));
+    setWindowTitle(ActionLabel->text());
 
     Check1->move(NoteCheckLeft(LanguageNumber), Check1->y());
     CheckLabel->move(Check1->x() + Check1->width() + 8, CheckLabel->y());

@@ -22,7 +22,7 @@ QLabel* MakeSkinLabel(QWidget* parent, const QRect& geometry, const QFont& font,
     label->setAttribute(Qt::WA_TranslucentBackground);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, colour.darker(160));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x7C, 0x96, 0xBA));
     label->setPalette(palette);
     return label;
 }

@@ -77,7 +77,7 @@ QImage MainBackground()
     PaintFooter(p, Width, FooterLine, Height);
 
     PaintCard(p, FindsCard);
-    PaintDriveIcon(p, QRectF(DriveLabel.right() - 16, DriveLabel.top() + 1, 16, 13), Palette::Icon);
+    PaintDriveIcon(p, QRectF(DriveLabel.right() - 20, DriveLabel.top(), 20, 14), Palette::Icon);
     PaintRecess(p, QRectF(DriveBox).adjusted(-1, -1, 1, 1));
     for (int row = 0; row < 4; ++row) // above each kind's row and above the summary
         PaintSeparator(p, QRectF(FindsCard).adjusted(6, 0, -6, 0), row < 3 ? KindRowTop(row) : SummaryRowTop);
@@ -91,6 +91,13 @@ QImage MainBackground()
     PaintCard(p, ListCard);
     PaintThumbnailsIcon(p, QRectF(ListCard.left() + 12, ListCard.top() + 12, 17, 17), Palette::Icon);
     PaintSeparator(p, QRectF(ListCard).adjusted(6, 0, -6, 0), PreviewList.top() - 6);
+    // The three kinds of picture the program finds, as tags at the right of the list's header.
+    const std::pair<const char*, QColor> kinds[] = {
+        {"JPG", QColor(0x4E, 0xA1, 0xFF)}, {"GIF", QColor(0x3C, 0xC8, 0x82)}, {"PNG", QColor(0xF0, 0xA5, 0x3A)}};
+    for (int i = 0; i < 3; ++i) {
+        const QRectF tag(ListCard.right() - 12 - (3 - i) * 40 + 6, ListCard.top() + 12, 34, 17);
+        PaintTag(p, tag, QString::fromLatin1(kinds[i].first), kinds[i].second);
+    }
     PaintRecess(p, QRectF(PreviewList).adjusted(-2, -2, 2, 2), 3.0);
     PaintCard(p, CompanionCard);
     // A small star beside the companion product.
@@ -110,9 +117,9 @@ QImage MainBackground()
     return image;
 }
 
-QImage DialogBackground(const WindowSpec& spec, const DialogLook& look)
+QImage DialogBackground(const WindowSpec& layout, const DialogLook& look)
 {
-    QImage image = NewCanvas(spec.BackgroundSize);
+    QImage image = NewCanvas(layout.BackgroundSize);
     QPainter p;
     BeginPainter(p, image);
     PaintWindowBase(p, image.size());
@@ -164,14 +171,14 @@ DialogLook LookOf(const std::string& name)
 }
 
 // Paints one picture of a pair over the background beneath it.
-QImage PairPicture(const QImage& background, const WindowSpec& spec, const PairSpec& pair, bool lit)
+QImage PairPicture(const QImage& background, const WindowSpec& layout, const PairLayout& pair, bool lit)
 {
     QImage image = background.copy(pair.Geometry);
     QPainter p;
     BeginPainter(p, image);
     const QRectF box(0, 0, pair.Geometry.width(), pair.Geometry.height());
     const QColor icon = lit ? Palette::IconLit : Palette::Icon;
-    if (spec.Name == "TForm1" && pair.Name.starts_with("TopButton")) {
+    if (layout.Name == "TForm1" && pair.Name.starts_with("TopButton")) {
         const bool close = pair.Name == "TopButton5";
         if (lit)
             PaintPlate(p, box.adjusted(1, 0, -1, 0), close ? Palette::PlateClose : Palette::PlateLit);
@@ -186,7 +193,7 @@ QImage PairPicture(const QImage& background, const WindowSpec& spec, const PairS
             PaintMinimizeIcon(p, glyph.adjusted(1, 0, -1, 0), icon);
         else
             PaintCloseIcon(p, glyph.adjusted(1, 1, -1, -1), icon);
-    } else if (spec.Name == "TForm2" && pair.Name == "Button1") {
+    } else if (layout.Name == "TForm2" && pair.Name == "Button1") {
         PaintButton(p, box, Palette::PlateRadius, lit);
         PaintFolderIcon(p, QRectF(box.center().x() - 8, box.center().y() - 7, 16, 13), lit);
     } else {
@@ -197,17 +204,17 @@ QImage PairPicture(const QImage& background, const WindowSpec& spec, const PairS
     return image;
 }
 
-bool WriteWindow(const WindowSpec& spec, const QString& folder)
+bool WriteWindow(const WindowSpec& layout, const QString& folder)
 {
-    const QImage background = spec.Name == "TForm1" ? MainBackground() : DialogBackground(spec, LookOf(spec.Name));
-    const QString window = QString::fromStdString(spec.Name);
+    const QImage background = layout.Name == "TForm1" ? MainBackground() : DialogBackground(layout, LookOf(layout.Name));
+    const QString window = QString::fromStdString(layout.Name);
     bool ok = Save(background, folder, window + "/WndImage.png");
-    for (const PairSpec& pair : spec.Pairs) {
+    for (const PairLayout& pair : layout.Pairs) {
         const QString name = QString::fromStdString(pair.Name);
-        ok = Save(PairPicture(background, spec, pair, false), folder, window + "/" + name + "A.png") && ok;
-        ok = Save(PairPicture(background, spec, pair, true), folder, window + "/" + name + "B.png") && ok;
+        ok = Save(PairPicture(background, layout, pair, false), folder, window + "/" + name + "A.png") && ok;
+        ok = Save(PairPicture(background, layout, pair, true), folder, window + "/" + name + "B.png") && ok;
     }
-    if (spec.Name == "TForm4c") {
+    if (layout.Name == "TForm4c") {
         // The check box of the note, drawn over the skin where it lies.
         const QRect at(80, 166, 17, 17);
         for (const auto& [checked, lit, file] : {std::tuple{false, false, "Check1Off"}, std::tuple{true, false, "Check1On"},
@@ -261,8 +268,8 @@ int main(int argc, char** argv)
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     bool ok = true;
-    for (const WindowSpec& spec : AllWindowSpecs())
-        ok = WriteWindow(spec, folder) && ok;
+    for (const WindowSpec& layout : AllWindows())
+        ok = WriteWindow(layout, folder) && ok;
     ok = WriteIcons(folder) && ok;
     return ok ? 0 : 1;
 }

@@ -394,17 +394,41 @@ void PaintThumbnailsIcon(QPainter& p, const QRectF& box, const QColor& colour)
 
 void PaintDriveIcon(QPainter& p, const QRectF& box, const QColor& colour)
 {
+    // A disk drive seen from the front: a slab with a lit top face and an activity light.
     p.save();
-    const QRectF body(box.left(), box.top() + box.height() * 0.25, box.width(), box.height() * 0.5);
-    p.setPen(QPen(colour, 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(body, 2.5, 2.5);
+    const QRectF body(box.left() + 0.5, box.top() + box.height() * 0.3, box.width() - 1, box.height() * 0.62);
+    QPolygonF top;
+    top << QPointF(body.left() + 2, body.top()) << QPointF(body.left() + 4.5, box.top() + 0.5)
+        << QPointF(body.right() - 4.5, box.top() + 0.5) << QPointF(body.right() - 2, body.top());
     p.setPen(Qt::NoPen);
-    p.setBrush(Palette::Accent);
-    p.drawEllipse(QPointF(body.right() - 4, body.center().y()), 1.6, 1.6);
-    p.setBrush(colour);
-    for (int i = 0; i < 3; ++i)
-        p.drawRect(QRectF(body.left() + 3 + i * 3, body.center().y() - 1.5, 1.5, 3));
+    p.setBrush(WithAlpha(colour, 110));
+    p.drawPolygon(top);
+    QLinearGradient face(body.topLeft(), body.bottomLeft());
+    face.setColorAt(0.0, colour);
+    face.setColorAt(1.0, colour.darker(140));
+    p.setBrush(face);
+    p.drawRoundedRect(body, 2, 2);
+    p.setBrush(QColor(0x3C, 0xE0, 0x7A));
+    p.drawEllipse(QPointF(body.right() - 3.5, body.center().y()), 1.4, 1.4);
+    p.setBrush(Palette::CardBottom);
+    for (int i = 0; i < 4; ++i)
+        p.drawRect(QRectF(body.left() + 2.5 + i * 2.5, body.center().y() - 1.5, 1.2, 3));
+    p.restore();
+}
+
+void PaintTag(QPainter& p, const QRectF& box, const QString& text, const QColor& colour)
+{
+    p.save();
+    p.setPen(QPen(WithAlpha(colour, 200), 1.0));
+    p.setBrush(WithAlpha(colour, 40));
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), box.height() / 2, box.height() / 2);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setPixelSize(9);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    p.setFont(font);
+    p.setPen(colour.lighter(125));
+    p.drawText(box, Qt::AlignCenter, text);
     p.restore();
 }
 

@@ -33,6 +33,8 @@ void PaintFolderIcon(QPainter& p, const QRectF& box, bool lit);
 void PaintWarningBadge(QPainter& p, const QRectF& box);
 void PaintThumbnailsIcon(QPainter& p, const QRectF& box, const QColor& colour);
 void PaintDriveIcon(QPainter& p, const QRectF& box, const QColor& colour);
+// A small rounded tag with a short word, tinted with colour.
+void PaintTag(QPainter& p, const QRectF& box, const QString& text, const QColor& colour);
 void PaintCheckBox(QPainter& p, const QRectF& box, bool checked, bool lit);
 
 // The product's mark: a photograph with a recovery arrow. Drawn at any size.

@@ -226,11 +226,10 @@ void TForm1::CreateControls()
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(false);
-    ProgressBar->setStyleSheet(QStringLiteral(
-        "QProgressBar { border: 1px solid #2d5a8c; border-radius: 3px; background: #0b1f3a; }"
-        "QProgressBar::chunk { border-radius: 2px; margin: 1px;"
-        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #9ecdff, stop:1 #3f8ee0); }"));
     ProgressBar->hide();
+
+    // The drop-down, the result list, the gauge, hints and the pop-up menu in the skin's colours.
+    setStyleSheet(SkinControlStyle());
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -4,6 +4,7 @@
 
 #include "discovery/FindPreparation.h"
 #include "discovery/FindRun.h"
+#include "platform/VolumeSession.h"
 #include "settings/LanguageFiles.h"
 #include "shell/Blink.h"
 #include "shell/FindClick.h"
@@ -49,6 +50,8 @@ void TForm1::Button1Click()
     }
     // No entry chosen gives an empty name, which no drive has.
     const std::string driveName = DriveNameOfEntry(DriveBox->currentText().toStdString());
+    // The preparation and the scan read the drive through one descriptor, held to the scan's end.
+    const VolumeSession session(driveName);
     const FindPreparation prepared = PrepareFind(driveName);
     if (prepared != FindPreparation::Ready) {
         ShowInformation(QString::fromStdString(FindPreparationMessage(prepared)));

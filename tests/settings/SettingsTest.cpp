@@ -1,13 +1,15 @@
 // The settings operations and the start-up seeding, against a real store file in a scratch
 // home folder.
-#include "ScratchHome.h"
-
 #include "platform/RegistryStore.h"
 #include "settings/RegUnit.h"
+#include "support/Files.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include <sys/wait.h>
@@ -22,6 +24,11 @@ constexpr const char* Key = "HKEY_CURRENT_USER\\SOFTWARE\\Brennwick\\Quillory";
 std::string SettingsFile(const std::string& body)
 {
     return "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Brennwick\\Quillory]\n" + body + "\n";
+}
+
+std::filesystem::path RegistryFileIn(const std::filesystem::path& home)
+{
+    return home / "config" / "Brennwick" / "Quillory.reg";
 }
 
 RegDocument StoredDocument(const std::filesystem::path& home)

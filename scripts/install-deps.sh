@@ -13,6 +13,7 @@ packages=(
   dosfstools mtools ntfs-3g
   fp-utils
   fonts-dejavu-core fonts-liberation2
+  xvfb xdotool imagemagick
   python3 python3-pil
   time
 )

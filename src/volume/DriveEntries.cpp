@@ -1,6 +1,7 @@
 #include "volume/DriveEntries.h"
 
 #include "platform/DriveList.h"
+#include "platform/VolumeSession.h"
 #include "volume/Unit0.h"
 
 std::string DriveEntryText(const std::string& path, FileSystemKind kind)
@@ -22,6 +23,7 @@ std::vector<std::string> ListDriveEntries(const std::filesystem::path& sysfsRoot
 {
     std::vector<std::string> entries;
     for (const BlockDevice& device : ListBlockDevices(sysfsRoot, deviceRoot)) {
+        const VolumeSession session(device.Path);
         std::string entry = DriveEntryText(device.Path, ClassifyVolume(device.Path).Kind);
         if (!entry.empty())
             entries.push_back(std::move(entry));

@@ -2,6 +2,7 @@
 // home folder.
 #include "platform/RegistryStore.h"
 #include "settings/RegUnit.h"
+#include "support/Commands.h"
 #include "support/Files.h"
 #include "support/Scratch.h"
 
@@ -365,17 +366,7 @@ TEST(Settings, ConcurrentWritersNeverCorruptOrLoseValues)
 TEST(Settings, CommandLineReadsTheStoreButNeverWritesIt)
 {
     const auto home = MakeScratchHome();
-    const auto cliSays = [](const std::string& args) {
-        const std::string command = std::string(QUILLORY_BIN_DIR) + "/quillory-cli " + args + " 2>&1";
-        std::string output;
-        if (FILE* pipe = ::popen(command.c_str(), "r")) {
-            char buffer[512];
-            while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-                output.append(buffer, n);
-            ::pclose(pipe);
-        }
-        return output;
-    };
+    const auto cliSays = [](const std::string& args) { return RunCommand(CliPath() + " " + args + " 2>&1").Output; };
     const std::string missing = "find '" + (home / "no such volume.img").string() + "'";
 
     EXPECT_NE(cliSays(missing).find("Drive not found!"), std::string::npos);

@@ -3,6 +3,8 @@
 #include "platform/FileDescriptor.h"
 #include "platform/VolumeSession.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -14,6 +16,14 @@ bool DriveExists(const std::string& path)
     if (path.empty() || ::stat(path.c_str(), &info) != 0)
         return false;
     return S_ISBLK(info.st_mode) || S_ISREG(info.st_mode);
+}
+
+bool DriveAccessDenied(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return !fd.Valid() && (errno == EACCES || errno == EPERM);
 }
 
 std::int64_t DriveTotalSize(const std::string& path)

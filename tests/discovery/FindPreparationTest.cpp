@@ -1,0 +1,132 @@
+#include "discovery/FindPreparation.h"
+
+#include "support/Scratch.h"
+#include "support/SyntheticNtfs.h"
+#include "support/VolumeImages.h"
+#include "volume/Unit0.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+// A sparse file of the given size whose first sector is boot; empty when the file system here
+// cannot hold it.
+std::string SparseVolume(const std::string& name, std::uint64_t bytes, const Bytes& boot)
+{
+    const std::string path = (ScratchDir() / name).string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return {};
+    const bool made = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0
+        && ::pwrite(fd, boot.data(), boot.size(), 0) == static_cast<ssize_t>(boot.size());
+    ::close(fd);
+    if (!made) {
+        std::filesystem::remove(path);
+        return {};
+    }
+    return path;
+}
+
+} // namespace
+
+TEST(FindPreparation, FailedChecksInOrder)
+{
+    std::mt19937 random(5);
+    Bytes noise(128 * 1024);
+    for (auto& byte : noise)
+        byte = static_cast<std::uint8_t>(random() % 26 + 'a');
+    FatBoot fat;
+    fat.FatSectors16 = 8;
+    const Bytes ntfs = MakeNtfsImage({});
+    const std::string folder = (ScratchDir() / "a folder").string();
+    std::filesystem::create_directories(folder);
+
+    const std::pair<std::string, FindPreparation> cases[] = {
+        {"", FindPreparation::DriveNotFound},
+        {(ScratchDir() / "missing.img").string(), FindPreparation::DriveNotFound},
+        {folder, FindPreparation::DriveNotFound},
+        {WriteImage("zero.img", {}), FindPreparation::UnsupportedFileSystem},
+        {WriteImage("noise.img", noise), FindPreparation::UnsupportedFileSystem},
+        {WriteImage("fat-boot-only.img", MakeFatBoot(fat)), FindPreparation::FatLayoutError},
+        {WriteImage("ntfs-boot-only.img", Bytes(ntfs.begin(), ntfs.begin() + 512)), FindPreparation::NtfsLayoutError},
+    };
+    for (const auto& [path, result] : cases) {
+        EXPECT_EQ(PrepareFind(path), result) << path;
+        EXPECT_EQ(Geometry.DriveName, path);
+    }
+}
+
+TEST(FindPreparation, RealVolumesAreReady)
+{
+    const auto volumes = RealVolumes();
+    for (const char* name : {"fat12_s2", "fat16_s4", "fat32_s8", "ntfs_c4096"}) {
+        const std::string path = (volumes / (std::string(name) + ".img")).string();
+        ASSERT_EQ(PrepareFind(path), FindPreparation::Ready) << name;
+        const auto bytes = std::filesystem::file_size(path);
+        EXPECT_EQ(Geometry.TotalSectors, bytes / 512) << name;
+        EXPECT_EQ(Geometry.TotalClusters, bytes / 512 / static_cast<std::uint32_t>(Geometry.SectorsPerCluster)) << name;
+        EXPECT_EQ(Geometry.FileSystemKind == FileSystemKind::Ntfs, !Geometry.ClusterBitmap.empty()) << name;
+    }
+}
+
+// Sector indices are 32-bit: 2^32 sectors or more cannot be scanned without wrapping. The size
+// is divided in floating point and rounded half to even before the test.
+TEST(FindPreparation, VolumesBeyond32BitSectorsAreRefused)
+{
+    FatBoot boot;
+    boot.Reserved = 32;
+    boot.FatSectors32 = 0;
+    boot.SectorsPerCluster = 64;
+    boot.TypeText = "FAT32   ";
+    const Bytes sector = MakeFatBoot(boot);
+    const std::uint64_t limit = std::uint64_t{1} << 32;
+    const std::pair<std::uint64_t, std::optional<std::uint32_t>> cases[] = {
+        {(limit - 1) * 512, 0xFFFFFFFFu},
+        {(limit - 1) * 512 - 256, 0xFFFFFFFEu},   // 2^32 - 1.5 goes to the even 2^32 - 2
+        {limit * 512 - 256, std::nullopt},         // 2^32 - 0.5 goes to the even 2^32
+        {limit * 512, std::nullopt},
+    };
+    for (const auto& [bytes, sectors] : cases) {
+        const std::string path = SparseVolume("huge.img", bytes, sector);
+        if (path.empty())
+            GTEST_SKIP() << "this file system cannot hold a sparse 2 TiB file";
+        const FindPreparation result = PrepareFind(path);
+        std::filesystem::remove(path);
+        if (sectors) {
+            EXPECT_EQ(result, FindPreparation::Ready) << bytes;
+            EXPECT_EQ(Geometry.TotalSectors, *sectors);
+            EXPECT_EQ(Geometry.TotalClusters, *sectors / 64);
+        } else {
+            EXPECT_EQ(result, FindPreparation::VolumeTooLarge) << bytes;
+        }
+    }
+}
+
+// An NTFS that says it is larger than 2^32 sectors is refused even on a small device.
+TEST(FindPreparation, NtfsClaimingMoreThan32BitSectorsIsRefused)
+{
+    NtfsImagePlan plan;
+    plan.Attributes = {DataAttribute(MakeRun(1, 1, 100, 1))};
+    Bytes image = MakeNtfsImage(plan);
+    ASSERT_EQ(PrepareFind(WriteImage("ntfs.img", image)), FindPreparation::Ready);
+    PutLE(image, 0x28, 0xFFFFFFFFu, 8);
+    EXPECT_EQ(PrepareFind(WriteImage("ntfs.img", image)), FindPreparation::Ready);
+    PutLE(image, 0x28, std::uint64_t{1} << 32, 8);
+    EXPECT_EQ(PrepareFind(WriteImage("ntfs.img", image)), FindPreparation::VolumeTooLarge);
+}
+
+TEST(FindPreparation, Messages)
+{
+    EXPECT_EQ(FindPreparationMessage(FindPreparation::Ready), "");
+    EXPECT_EQ(FindPreparationMessage(FindPreparation::DriveNotFound), "Drive not found!");
+    EXPECT_EQ(FindPreparationMessage(FindPreparation::UnsupportedFileSystem), "The software supports only FAT and NTFS file systems!");
+    EXPECT_EQ(FindPreparationMessage(FindPreparation::FatLayoutError), "Error reading boot sector (FAT)!");
+    EXPECT_EQ(FindPreparationMessage(FindPreparation::NtfsLayoutError), "Error reading boot sector (NTFS)!");
+    EXPECT_EQ(FindPreparationMessage(FindPreparation::VolumeTooLarge), "The volume is too large to be scanned!");
+}

@@ -1,11 +1,12 @@
-// What opening the volume for every read costs: a page-cached 1 GiB image read in runs of 32
-// clusters of 4 KiB (the FAT scan's longest run) through ReadVolumeSectors (open, pread, close
-// per call), against a plain pread loop on one descriptor held open. The scans read this way, so
-// the first should keep at least 80 % of the second's throughput. Runs of 256 clusters (what
-// Restore reads on NTFS) are measured too. Two extra system calls per run is the whole
-// difference, so the ratio follows the machine's system-call cost.
+// What the volume reader costs over plain reads: a page-cached 1 GiB image read in runs of 32
+// clusters of 4 KiB (the FAT scan's longest run) through ReadVolumeSectors, against a pread loop
+// on one descriptor held open. The scans read inside a VolumeSession, which shares one descriptor
+// for the whole operation, so that path should keep at least 95 % of the plain loop's throughput.
+// Reads outside a session open and close the volume for every run; that path is shown too. Runs
+// of 256 clusters (what Restore reads on NTFS) are measured as well.
 //
 //   read_volume_bench [IMAGE]     default: bench/cache/read_volume_1gib.img, made when missing
+#include "platform/VolumeSession.h"
 #include "volume/Unit0.h"
 
 #include <algorithm>
@@ -98,16 +99,26 @@ int main(int argc, char** argv)
     const double gib = static_cast<double>(ImageBytes) / (1 << 30);
     for (const int clusters : {32, 256}) {
         std::vector<unsigned char> buffer(static_cast<std::size_t>(clusters) * SectorsPerCluster * SectorBytes);
-        // Best of several passes each, interleaved so that both see the same machine state.
-        double reader = 1e30;
+        // Best of several passes each, interleaved so that all three see the same machine state.
+        double session = 1e30;
+        double opening = 1e30;
         double held = 1e30;
         for (int pass = 0; pass < Passes; ++pass) {
             auto start = std::chrono::steady_clock::now();
+            {
+                const VolumeSession operation(path);
+                if (!PassThroughReader(buffer)) {
+                    std::fprintf(stderr, "ReadVolumeSectors failed\n");
+                    return 1;
+                }
+            }
+            session = std::min(session, Seconds(std::chrono::steady_clock::now() - start));
+            start = std::chrono::steady_clock::now();
             if (!PassThroughReader(buffer)) {
                 std::fprintf(stderr, "ReadVolumeSectors failed\n");
                 return 1;
             }
-            reader = std::min(reader, Seconds(std::chrono::steady_clock::now() - start));
+            opening = std::min(opening, Seconds(std::chrono::steady_clock::now() - start));
             start = std::chrono::steady_clock::now();
             if (!PassOnHeldDescriptor(fd, buffer)) {
                 std::fprintf(stderr, "pread failed\n");
@@ -116,9 +127,10 @@ int main(int argc, char** argv)
             held = std::min(held, Seconds(std::chrono::steady_clock::now() - start));
         }
         std::printf("runs of %d clusters (%zu KiB), best of %d passes over 1 GiB\n", clusters, buffer.size() / 1024, Passes);
-        std::printf("  ReadVolumeSectors (open, pread, close per run): %.2f GiB/s\n", gib / reader);
-        std::printf("  pread on one held descriptor:                   %.2f GiB/s\n", gib / held);
-        std::printf("  ratio: %.3f (target >= 0.8)\n", held / reader);
+        std::printf("  ReadVolumeSectors in a VolumeSession:            %.2f GiB/s\n", gib / session);
+        std::printf("  ReadVolumeSectors outside (open, pread, close):  %.2f GiB/s\n", gib / opening);
+        std::printf("  pread on one held descriptor:                    %.2f GiB/s\n", gib / held);
+        std::printf("  ratio in a session: %.3f (target >= 0.95); outside one: %.3f\n", held / session, held / opening);
     }
     ::close(fd);
     return 0;

@@ -64,6 +64,39 @@ def gif_blocks(gif):
     return marks
 
 
+def jpeg_markers(jpeg):
+    """(offset, code, length) of each marker segment of a JPEG up to EOI, entropy data skipped."""
+    out, pos = [], 2
+    while pos + 4 <= len(jpeg):
+        if jpeg[pos] != 0xFF:
+            pos += 1
+            continue
+        code = jpeg[pos + 1]
+        if code == 0xFF or code == 0x00 or 0xD0 <= code <= 0xD7:
+            pos += 1
+            continue
+        if code == 0xD9:
+            out.append((pos, code, 0))
+            break
+        length = struct.unpack_from(">H", jpeg, pos + 2)[0]
+        out.append((pos, code, length))
+        pos += 2 + length
+    return out
+
+
+def extra_jpegs():
+    """Progressive JPEGs large enough to be viewed at 1/8 scale: colour 4:2:0 and 4:4:4, grey."""
+    base = Image.radial_gradient("L").resize((900, 700))
+    rgb = Image.merge("RGB", (base, base.rotate(90, expand=False), base.transpose(Image.FLIP_LEFT_RIGHT)))
+    out = {}
+    for name, img, options in (("progressive420.jpg", rgb, {}), ("progressive444.jpg", rgb, {"subsampling": 0}),
+                               ("progressive_grey.jpg", base, {})):
+        buf = io.BytesIO()
+        img.save(buf, format="JPEG", quality=90, progressive=True, **options)
+        out[name] = buf.getvalue()
+    return out
+
+
 def with_crc(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
@@ -115,6 +148,22 @@ def variants(name, data, rnd):
             bad = bytearray(data)
             bad[i] ^= 0x01
             out[f"{name}.sig{i}"] = bad
+    elif data[:2] == b"\xff\xd8":
+        for offset, code, length in jpeg_markers(data):
+            marks += [offset, offset + 2 + length]
+            if code == 0xDA:  # SOS: the spectral selection and approximation bytes close it
+                end = offset + 2 + length
+                for at in (end - 3, end - 2, end - 1):
+                    for value in (0x00, 0x3F, 0x40, 0x11, 0xF0):
+                        bad = bytearray(data)
+                        bad[at] = value
+                        out[f"{name}.sos{offset}.{at - end}.{value}"] = bad
+            elif code == 0xC4:  # DHT: class and index of the first table
+                for value in (0x02, 0x14, 0x20):
+                    bad = bytearray(data)
+                    bad[offset + 4] = value
+                    out[f"{name}.dht{offset}.{value}"] = bad
+        out[name + ".noeoi"] = data[:-2]
     elif data[:3] == b"GIF":
         marks = gif_blocks(data)
         for mark in marks:
@@ -160,6 +209,7 @@ def main():
             if entry.rsplit(".", 1)[-1] in ("jpg", "gif", "png"):
                 sources[entry] = open(os.path.join(pictures, entry), "rb").read()
     sources.update(extra_pngs())
+    sources.update(extra_jpegs())
     written = 0
     for name, data in sources.items():
         for variant, bytes_ in variants(name, data, rnd).items():

@@ -9,6 +9,7 @@
 #include <cstdio>  // jpeglib.h needs FILE
 #include <jpeglib.h>
 #include <jerror.h>
+#include <jpegint.h>  // the entropy decoder's methods: see LeaveOutUnusedScans
 
 namespace {
 
@@ -67,11 +68,17 @@ void SkipInput(j_decompress_ptr info, long count)
     }
 }
 
+// The entropy decoder's own start of a scan, kept while ours stands in for it.
+struct ScanStart {
+    void (*startPass)(j_decompress_ptr) = nullptr;
+};
+
 // Owns one decompressor from creation to destruction, whatever happens in between.
 struct Decompressor {
     jpeg_decompress_struct info{};
     JpegErrors errors{};
     MemorySource source{};
+    ScanStart scanStart{};
 
     Decompressor()
     {
@@ -185,6 +192,113 @@ bool DecodeRows(Decompressor* d, std::uint32_t* pixels)
     return true;
 }
 
+// A view of a progressive picture at 1/8 scale reduces every block of most components to one
+// pixel, which only the block's DC coefficient decides (block smoothing, which would look at
+// the others, is off for small views). Those components' AC coefficients come in scans of their
+// own, and decoding them is most of the work; their pixels cannot change by it. Such a scan is
+// passed over: the source moves straight to where the decoder would go on reading markers once
+// the scan was done, the first marker after it that is neither a restart marker nor a stuffed
+// 0xFF. Scan headers, tables and every other marker are still read and checked by libjpeg, and a
+// bad scan header still fails in its start, so the picture is accepted or rejected as before and
+// shows the same pixels.
+
+bool ScanIsUnused(j_decompress_ptr info)
+{
+    return info->Ss > 0 && info->comps_in_scan == 1 && info->cur_comp_info[0]->DCT_scaled_size == 1;
+}
+
+// The entropy-coded data follows libjpeg's reading rules: 0xFF, any number of 0xFF fill bytes,
+// then 0x00 for a data byte, a restart code, or any other code for a marker.
+void MoveToNextMarker(jpeg_source_mgr* source)
+{
+    const JOCTET* p = source->next_input_byte;
+    std::size_t left = source->bytes_in_buffer;
+    while (left > 0) {
+        if (*p != 0xFF) {
+            ++p;
+            --left;
+            continue;
+        }
+        std::size_t fill = 1;
+        while (fill < left && p[fill] == 0xFF)
+            ++fill;
+        if (fill == left) {
+            // Only 0xFF to the end: the source's end-of-image marker follows, as it would.
+            p += left;
+            left = 0;
+            break;
+        }
+        const JOCTET code = p[fill];
+        if (code != 0x00 && (code < JPEG_RST0 || code > JPEG_RST0 + 7))
+            break;
+        p += fill + 1;
+        left -= fill + 1;
+    }
+    source->next_input_byte = p;
+    source->bytes_in_buffer = left;
+}
+
+boolean PassOverScan(j_decompress_ptr info, JBLOCKROW*)
+{
+    // The first block of the scan moves the source; the others, like those after the end of a
+    // decoder's data, stay zero.
+    if (!info->entropy->insufficient_data) {
+        info->entropy->insufficient_data = TRUE;
+        MoveToNextMarker(info->src);
+    }
+    return TRUE;
+}
+
+void StartScan(j_decompress_ptr info)
+{
+    static_cast<ScanStart*>(info->client_data)->startPass(info);
+    if (ScanIsUnused(info))
+        info->entropy->decode_mcu = PassOverScan;
+}
+
+// True when the picture has scans that PassOverScan may leave out at the output size chosen.
+bool MayLeaveOutScans(const jpeg_decompress_struct& info)
+{
+    if (!info.progressive_mode || info.do_block_smoothing)
+        return false;
+    for (int i = 0; i < info.num_components; ++i)
+        if (info.comp_info[i].DCT_scaled_size == 1)
+            return true;
+    return false;
+}
+
+// A progressive picture decoded as DecodeRows would, but read in buffered-image mode, which
+// hands the scans to the entropy decoder only after jpeg_start_decompress: that lets StartScan
+// stand in for the decoder's start of each scan.
+bool DecodeLeavingOutUnusedScans(Decompressor* d, std::uint32_t* pixels)
+{
+    if (setjmp(d->errors.jump))
+        return false;
+    jpeg_decompress_struct& info = d->info;
+    info.buffered_image = TRUE;
+    jpeg_start_decompress(&info);
+    d->scanStart.startPass = info.entropy->start_pass;
+    info.client_data = &d->scanStart;
+    info.entropy->start_pass = StartScan;
+    int status = JPEG_SUSPENDED;
+    do
+        status = jpeg_consume_input(&info);
+    while (status != JPEG_REACHED_EOI && status != JPEG_SUSPENDED);
+    if (status == JPEG_SUSPENDED)
+        return false;  // the memory source never suspends
+    jpeg_start_output(&info, info.input_scan_number);
+    JSAMPROW rows[16];
+    while (info.output_scanline < info.output_height) {
+        const JDIMENSION first = info.output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(16, info.output_height - first);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = reinterpret_cast<JSAMPROW>(pixels + static_cast<std::size_t>(first + i) * info.output_width);
+        if (jpeg_read_scanlines(&info, rows, count) == 0)
+            return false;
+    }
+    return true;
+}
+
 // Adobe writes CMYK inverted (0 = full ink), which is what nearly every CMYK JPEG carries.
 void CmykToArgb(std::uint32_t* pixels, std::size_t count, bool inverted)
 {
@@ -294,7 +408,9 @@ bool JpegPicture::ToBitmap(PixelBitmap& target, int minimumSide) const
         target.Clear();
         return false;
     }
-    if (!DecodeRows(&d, target.Pixels.data())) {
+    const bool decoded = MayLeaveOutScans(d.info) ? DecodeLeavingOutUnusedScans(&d, target.Pixels.data())
+                                                  : DecodeRows(&d, target.Pixels.data());
+    if (!decoded) {
         target.Clear();
         return false;
     }

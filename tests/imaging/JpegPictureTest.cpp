@@ -203,6 +203,7 @@ std::vector<std::uint32_t> PlainDecode(const Bytes& bytes, int scale, bool fast)
     if (fast) {
         info.dct_method = JDCT_IFAST;
         info.do_fancy_upsampling = FALSE;
+        info.do_block_smoothing = FALSE;
     }
     jpeg_start_decompress(&info);
     std::vector<std::uint32_t> pixels(std::size_t{info.output_width} * info.output_height);
@@ -214,7 +215,7 @@ std::vector<std::uint32_t> PlainDecode(const Bytes& bytes, int scale, bool fast)
     return pixels;
 }
 
-Bytes EncodeWithRestarts(int width, int height, int sampling)
+Bytes EncodeWithRestarts(int width, int height, int sampling, bool progressive = false)
 {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
     for (std::size_t i = 0; i < rgb.size(); ++i)
@@ -233,6 +234,8 @@ Bytes EncodeWithRestarts(int width, int height, int sampling)
     jpeg_set_defaults(&info);
     info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = sampling;
     info.restart_in_rows = 1;
+    if (progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = &rgb[std::size_t{info.next_scanline} * width * 3];
@@ -267,6 +270,36 @@ TEST(JpegPicture, TruncatedPhotoLooksExactlyAsLibjpegDecodesIt)
                 EXPECT_EQ(bitmap.Pixels, PlainDecode(cut, scale, minimumSide > 0)) << "minimum side " << minimumSide;
             }
         }
+}
+
+// A small view of a progressive picture leaves out the AC scans of components reduced to one pixel
+// a block; it must show exactly what libjpeg decodes from every scan, whole or cut off, with
+// restart markers or damaged data, and fail where libjpeg fails.
+TEST(JpegPicture, ProgressiveViewLooksExactlyAsLibjpegDecodesIt)
+{
+    const std::pair<const char*, Bytes> pictures[] = {
+        {"restarts 4:2:0", EncodeWithRestarts(1000, 800, 2, true)},
+        {"restarts 4:4:4", EncodeWithRestarts(900, 850, 1, true)},
+        {"baseline 1600x1200 4:2:0", PictureBytes("jfif_large.jpg")},
+    };
+    for (const auto& [what, whole] : pictures) {
+        std::vector<Bytes> variants = {whole};
+        for (int percent : {5, 30, 61, 99})
+            variants.emplace_back(whole.begin(), whole.begin() + static_cast<long>(whole.size() * percent / 100));
+        for (std::size_t at = whole.size() / 7; at < whole.size(); at += whole.size() / 7) {
+            Bytes damaged = whole;
+            damaged[at] ^= 0x21;
+            variants.push_back(damaged);
+        }
+        for (std::size_t i = 0; i < variants.size(); ++i) {
+            SCOPED_TRACE(std::string(what) + " variant " + std::to_string(i));
+            const JpegPicture picture = Loaded(variants[i]);
+            PixelBitmap bitmap;
+            ASSERT_TRUE(picture.ToBitmap(bitmap, 100));
+            EXPECT_EQ(bitmap.PixelWidth, (bitmap.Width + 7) / 8);
+            EXPECT_EQ(bitmap.Pixels, PlainDecode(variants[i], 1, true));
+        }
+    }
 }
 
 }  // namespace

@@ -36,12 +36,16 @@ std::string ProbeFileSystemName(const std::string& path)
     if (blkid_do_safeprobe(probe.get()) != 0)
         return {};
 
-    const std::string type = LookUp(probe.get(), "TYPE");
+    return FileSystemNameOf(LookUp(probe.get(), "TYPE"), LookUp(probe.get(), "VERSION"));
+}
+
+std::string FileSystemNameOf(std::string_view type, std::string_view version)
+{
     if (type == "vfat")
-        return LookUp(probe.get(), "VERSION") == "FAT32" ? "FAT32" : "FAT";
+        return version == "FAT32" ? "FAT32" : "FAT";
     if (type == "ntfs")
         return "NTFS";
     if (type == "exfat")
         return "exFAT";
-    return type;
+    return std::string(type);
 }

@@ -3,7 +3,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // "FAT32" for vfat FAT32, "FAT" for vfat FAT16 or FAT12, "NTFS", "exFAT", any other type as
 // libblkid names it; "" when the device cannot be probed or holds nothing libblkid knows.
 std::string ProbeFileSystemName(const std::string& path);
+
+// What udev's blkid recorded for a device in the udev database (ID_FS_TYPE, ID_FS_VERSION),
+// named as ProbeFileSystemName names it. Needs no right to open the device, so it classifies a
+// drive the user may not read; "" when the device or its record is unknown.
+std::string UdevFileSystemName(const std::string& devicePath);
+
+// The libblkid type and version of a file system, named as the detection expects them.
+std::string FileSystemNameOf(std::string_view type, std::string_view version);

@@ -1,12 +1,415 @@
 #include "shell/Unit1.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include "settings/LanguageFiles.h"
+#include "settings/RegUnit.h"
+#include "shell/DeviceMonitor.h"
+#include "shell/LinkLabel.h"
+#include "shell/MainWindowLayout.h"
+#include "shell/PictureImage.h"
+#include "shell/SingleInstance.h"
+#include "shell/dialogs/MessageDialogs.h"
+#include "shell/dialogs/Unit4a.h"
+#include "shell/skin/SkinLook.h"
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent)
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFrame>
+#include <QColor>
+#include <QListWidget>
+#include <QMenu>
+#include <QPalette>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QShowEvent>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+QString Text(std::string_view section, std::string_view key, std::string_view englishDefault)
 {
-    setWindowTitle("Quillory");
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("Quillory", this));
-    resize(640, 420);
+    return QString::fromStdString(ReadLanguageText(section, key, englishDefault));
+}
+
+QFont WindowFont(SkinFace face, int pixelSize, bool bold = false, bool underline = false)
+{
+    QFont font = SkinFont(face, pixelSize, bold);
+    font.setUnderline(underline);
+    return font;
+}
+
+constexpr SkinFace Verdana = SkinFace::Verdana;
+constexpr SkinFace Arial = SkinFace::Arial;
+
+QLabel* TextLabel(QWidget* parent, const char* name, QRect place, const QFont& font, const QColor& colour,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    QLabel* label = MakeSkinLabel(parent, place, font, colour, alignment);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+LinkLabel* Link(QWidget* parent, const char* name, QRect place, const QFont& font, const QColor& colour,
+                Qt::Alignment alignment)
+{
+    auto* link = new LinkLabel(parent);
+    link->setObjectName(QString::fromLatin1(name));
+    link->setGeometry(place);
+    link->setFont(font);
+    link->setAlignment(alignment);
+    link->setAttribute(Qt::WA_TranslucentBackground);
+    // A disabled link fades, so the window shows it cannot be used during a scan.
+    QPalette palette = link->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, colour.darker(170));
+    link->setPalette(palette);
+    return link;
+}
+
+const QColor& LabelColour = SkinTextBlue;
+const QColor& CountColour = SkinTitleWhite;
+const QColor& LinkColour = SkinLinkYellow;
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : SkinnedWindow(MainWindowSpec(), parent)
+{
+    // The controls exist before the creation sequence runs, as a designed window's do.
+    CreateControls();
+    CreateForm();
+}
+
+TForm1::~TForm1()
+{
+    // The core keeps a pointer to its view; it must not outlive the window.
+    if (Finds)
+        Finds->SetView(nullptr);
+}
+
+void TForm1::CreateForm()
+{
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowTitle(QStringLiteral("Quillory"));
+
+    // The running instance is found through this socket; it listens from the window's first step.
+    ApplicationEvents1 = new RestoreListener([this] { EventsMessage(); }, this);
+
+    InitProgramFolders();
+    LoadSettings();
+
+    WebSiteAddress = QStringLiteral("https://www.brennwick.com/");
+    SupportAddress = QStringLiteral("https://www.brennwick.com/support/");
+    CompanionPageAddress = QStringLiteral("https://www.brennwick.com/vantrel/");
+
+    LoadLanguageFile();
+
+    Finds = std::make_unique<FoundImages>(ProgramFolder + "/FindList.txt", this);
+    ShowEmptyLatestFinds();
+
+    SetTexts();
+    PlaceByLanguage();
+    SetPairCaption("Button1", Text("Buttons", "Find", "Find"));
+    SetPairCaption("Button2", Text("Buttons", "Restore", "Restore"));
+    SetPairCaption("Button3", Text("Buttons", "Close", "Close"));
+
+    Information = std::make_unique<TForm4a>();
+
+    ConnectHandlers();
+    deviceMonitor_ = new DeviceMonitor([this] { DeviceChange(); }, this);
+}
+
+void TForm1::CreateControls()
+{
+    const auto pair = [this](const char* name) -> ButtonPair& { return Pair(name); };
+    TopButton1A = pair("TopButton1").A;
+    TopButton1B = pair("TopButton1").B;
+    TopButton2A = pair("TopButton2").A;
+    TopButton2B = pair("TopButton2").B;
+    TopButton3A = pair("TopButton3").A;
+    TopButton3B = pair("TopButton3").B;
+    TopButton4A = pair("TopButton4").A;
+    TopButton4B = pair("TopButton4").B;
+    TopButton5A = pair("TopButton5").A;
+    TopButton5B = pair("TopButton5").B;
+    Button1A = pair("Button1").A;
+    Button1B = pair("Button1").B;
+    Button1Label = pair("Button1").Label;
+    Button2A = pair("Button2").A;
+    Button2B = pair("Button2").B;
+    Button2Label = pair("Button2").Label;
+    Button3A = pair("Button3").A;
+    Button3B = pair("Button3").B;
+    Button3Label = pair("Button3").Label;
+
+    TopBevel = new QFrame(this);
+    TopBevel->setObjectName(QStringLiteral("TopBevel"));
+    TopBevel->setGeometry(MainLayout::TopBevel);
+    TopBevel->setStyleSheet(QStringLiteral("background: transparent;"));
+
+    DriveLabel = TextLabel(this, "DriveLabel", MainLayout::DriveLabel, WindowFont(Verdana, 12, true), CountColour,
+                           Qt::AlignRight | Qt::AlignVCenter);
+    DriveBox = new QComboBox(this);
+    DriveBox->setObjectName(QStringLiteral("DriveBox"));
+    DriveBox->setGeometry(MainLayout::DriveBox);
+    DriveBox->setEditable(false);
+    DriveBox->setFont(WindowFont(Verdana, 12));
+
+    const char* viewNames[] = {"Image1", "Image2", "Image3"};
+    const char* captionNames[] = {"JPGLabel1", "GIFLabel1", "PngLabel1"};
+    const char* countNames[] = {"JPGLabel2", "GIFLabel2", "PngLabel2"};
+    const char* linkNames[] = {"JPGLabel3", "GIFLabel3", "PngLabel3"};
+    QLabel** views[] = {&Image1, &Image2, &Image3};
+    QLabel** captions[] = {&JPGLabel1, &GIFLabel1, &PngLabel1};
+    QLabel** counts[] = {&JPGLabel2, &GIFLabel2, &PngLabel2};
+    LinkLabel** links[] = {&JPGLabel3, &GIFLabel3, &PngLabel3};
+    for (int kind = 0; kind < 3; ++kind) {
+        auto* view = new QLabel(this);
+        view->setObjectName(QString::fromLatin1(viewNames[kind]));
+        view->setGeometry(MainLayout::InKindRow(MainLayout::LatestFindView, kind));
+        view->setAlignment(Qt::AlignCenter);
+        view->setStyleSheet(QStringLiteral("background: transparent;"));
+        *views[kind] = view;
+        *captions[kind] = TextLabel(this, captionNames[kind], MainLayout::InKindRow(MainLayout::KindCaption, kind),
+                                    WindowFont(Verdana, 12, true), LabelColour);
+        *counts[kind] = TextLabel(this, countNames[kind], MainLayout::InKindRow(MainLayout::KindCount, kind),
+                                  WindowFont(Verdana, 22, true), CountColour);
+        (*counts[kind])->setText(QStringLiteral("0"));
+        *links[kind] = Link(this, linkNames[kind], MainLayout::InKindRow(MainLayout::ViewAllLink, kind),
+                            WindowFont(Arial, 16, true), LinkColour, Qt::AlignCenter);
+        (*links[kind])->setText(QStringLiteral(">>>"));
+    }
+
+    SummaryLabel1 = TextLabel(this, "SummaryLabel1", MainLayout::SummaryCaption, WindowFont(Verdana, 12, true), LabelColour);
+    SummaryLabel2 = TextLabel(this, "SummaryLabel2", MainLayout::SummaryCount, WindowFont(Verdana, 22, true), CountColour);
+    SummaryLabel2->setText(QStringLiteral("0"));
+
+    const QFont selectFont = WindowFont(Arial, 11, false, true);
+    SelectLabel = Link(this, "SelectLabel", QRect(0, MainLayout::SelectLinksTop, 0, 16), selectFont, CountColour,
+                       Qt::AlignRight | Qt::AlignVCenter);
+    DeSelectLabel = Link(this, "DeSelectLabel", QRect(0, MainLayout::SelectLinksTop, 0, 16), selectFont, CountColour,
+                         Qt::AlignRight | Qt::AlignVCenter);
+
+    AdsLabel1 = TextLabel(this, "AdsLabel1", MainLayout::AdsLabel1, WindowFont(Verdana, 11), LabelColour);
+    AdsLabel2 = Link(this, "AdsLabel2", MainLayout::AdsLabel2, WindowFont(Verdana, 12, true, true), LinkColour,
+                     Qt::AlignLeft | Qt::AlignVCenter);
+
+    PreviewList = new QListWidget(this);
+    PreviewList->setObjectName(QStringLiteral("PreviewList"));
+    PreviewList->setGeometry(MainLayout::PreviewList);
+    PreviewList->setViewMode(QListView::IconMode);
+    PreviewList->setIconSize(QSize(ThumbnailSide, ThumbnailSide));
+    PreviewList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    PreviewList->setMovement(QListView::Static);
+    PreviewList->setResizeMode(QListView::Adjust);
+    PreviewList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PreviewList->setContextMenuPolicy(Qt::CustomContextMenu);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PreviewItem = PopupMenu1->addAction(QString());
+    PreviewItem->setObjectName(QStringLiteral("PreviewItem"));
+    RestoreItem = PopupMenu1->addAction(QString());
+    RestoreItem->setObjectName(QStringLiteral("RestoreItem"));
+
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setGeometry(MainLayout::ProgressBar);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setStyleSheet(QStringLiteral(
+        "QProgressBar { border: 1px solid #2d5a8c; border-radius: 3px; background: #0b1f3a; }"
+        "QProgressBar::chunk { border-radius: 2px; margin: 1px;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #9ecdff, stop:1 #3f8ee0); }"));
+    ProgressBar->hide();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(400);
+}
+
+void TForm1::SetTexts()
+{
+    // Both pictures of a title-strip button carry its hint.
+    SetPairHint("TopButton1", Text("Buttons", "Options", "Options"));
+    SetPairHint("TopButton2", Text("Buttons", "Help", "Help"));
+    SetPairHint("TopButton3", Text("About", "About", "About"));
+    SetPairHint("TopButton4", Text("Buttons", "Minimize", "Minimize"));
+    SetPairHint("TopButton5", Text("Buttons", "Close", "Close"));
+
+    DriveLabel->setText(Text("Drive", "Message1", "Select a drive"));
+    JPGLabel1->setText(Text("Process", "JPGFound", "JPG files found"));
+    GIFLabel1->setText(Text("Process", "GIFFound", "GIF files found"));
+    PngLabel1->setText(Text("Process", "PNGFound", "PNG files found"));
+    const QString viewAll = Text("MenuItems", "ViewAll", "View all");
+    JPGLabel3->setToolTip(viewAll);
+    GIFLabel3->setToolTip(viewAll);
+    PngLabel3->setToolTip(viewAll);
+    SummaryLabel1->setText(Text("Process", "Summary", "Summary"));
+    AdsLabel1->setText(Text("Vantrel", "Message1", "Want more performance?"));
+    AdsLabel2->setText(Text("Vantrel", "Message2", "Try Vantrel!"));
+    AdsLabel2->setToolTip(CompanionPageAddress);
+    PreviewItem->setText(Text("Buttons", "Preview", "Preview"));
+    RestoreItem->setText(Text("Buttons", "Restore", "Restore"));
+    SelectLabel->setText(Text("MenuItems", "CheckAll", "Select all"));
+    DeSelectLabel->setText(Text("MenuItems", "UnCheckAll", "Deselect all"));
+}
+
+void TForm1::PlaceByLanguage()
+{
+    // Both links are sized to their text; "Deselect all" keeps its right edge and "Select all"
+    // sits 10 pixels left of it, whatever the language's words.
+    const int deselectWidth = DeSelectLabel->sizeHint().width();
+    DeSelectLabel->setGeometry(MainLayout::DeSelectLabelRight - deselectWidth, MainLayout::SelectLinksTop,
+                               deselectWidth, DeSelectLabel->height());
+    const int selectWidth = SelectLabel->sizeHint().width();
+    SelectLabel->setGeometry(DeSelectLabel->x() - selectWidth - MainLayout::SelectLinksGap,
+                             MainLayout::SelectLinksTop, selectWidth, SelectLabel->height());
+    // French words make the selection links long enough to reach the gauge.
+    if (LanguageNumber == 3)
+        ProgressBar->resize(MainLayout::ProgressBarWidthFrench, ProgressBar->height());
+}
+
+void TForm1::ConnectHandlers()
+{
+    OnClick("TopButton1", [this] { TopButton1Click(); });
+    OnClick("TopButton2", [this] { TopButton2Click(); });
+    OnClick("TopButton3", [this] { TopButton3Click(); });
+    OnClick("TopButton4", [this] { TopButton4Click(); });
+    OnClick("TopButton5", [this] { TopButton5Click(); });
+    OnClick("Button1", [this] { Button1Click(); });
+    OnClick("Button2", [this] { Button2Click(); });
+    OnClick("Button3", [this] { Button3Click(); });
+    JPGLabel3->OnClick([this] { JPGLabel3Click(); });
+    GIFLabel3->OnClick([this] { GIFLabel3Click(); });
+    PngLabel3->OnClick([this] { PngLabel3Click(); });
+    SelectLabel->OnClick([this] { SelectLabelClick(); });
+    DeSelectLabel->OnClick([this] { DeselectLabelClick(); });
+    AdsLabel2->OnClick([this] { AdsLabel2Click(); });
+    connect(Timer1, &QTimer::timeout, this, &TForm1::TimerEvent);
+    connect(PreviewList, &QListWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(PreviewList->viewport()->mapToGlobal(at)); });
+    connect(PreviewList, &QListWidget::itemDoubleClicked, this, [this] { PreviewItemClick(); });
+    connect(PreviewItem, &QAction::triggered, this, &TForm1::PreviewItemClick);
+    connect(RestoreItem, &QAction::triggered, this, &TForm1::Button2Click);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    SkinnedWindow::showEvent(event);
+    // Coming back from the taskbar is a show too; the drive list is built at the first one only.
+    if (event->spontaneous() || shownOnce_)
+        return;
+    shownOnce_ = true;
+    ShowForm();
+}
+
+void TForm1::ShowForm()
+{
+    if (::OperationRunning)
+        return;
+    // FIXME: the install report runs here, before the list is built, once it exists.
+    RefreshDriveList();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (::OperationRunning) {
+        event->ignore();
+        return;
+    }
+    if (Finds)
+        Finds->SetView(nullptr);
+    Finds.reset();
+    JpgList.clear();
+    GifList.clear();
+    PngList.clear();
+    Information.reset();
+    LanguageTexts.clear();
+    SkinnedWindow::closeEvent(event);
+}
+
+void TForm1::TopButton1Click()
+{
+    // Options arrive with the dialog of their own.
+}
+
+void TForm1::TopButton2Click()
+{
+    const QString path = QString::fromStdString(ProgramFolder) + QStringLiteral("/Quillory.chm");
+    if (QFileInfo(path).isFile())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    else
+        ShowInformation(Text("Messages", "HelpNotFound", "Help file not found!"));
+}
+
+void TForm1::TopButton3Click()
+{
+    // About arrives with the dialog of its own.
+}
+
+void TForm1::TopButton4Click()
+{
+    showMinimized();
+}
+
+void TForm1::TopButton5Click()
+{
+    if (!::OperationRunning)
+        close();
+}
+
+void TForm1::Button3Click()
+{
+    TopButton5Click();
+}
+
+void TForm1::AdsLabel2Click()
+{
+    QDesktopServices::openUrl(QUrl(CompanionPageAddress));
+}
+
+void TForm1::EventsMessage()
+{
+    // Back from the taskbar and in front, also in the middle of a scan, which goes on.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    // Lets the single-instance test see the request arrive and its effect.
+    if (qEnvironmentVariableIsSet("QUILLORY_REPORT_RESTORE"))
+        std::fprintf(stderr, "restore request: minimized %d visible %d\n", isMinimized() ? 1 : 0, isVisible() ? 1 : 0);
+}
+
+void TForm1::Button2Click()
+{
+    // Restore arrives with the result list.
+}
+
+void TForm1::JPGLabel3Click()
+{
+}
+
+void TForm1::GIFLabel3Click()
+{
+}
+
+void TForm1::PngLabel3Click()
+{
+}
+
+void TForm1::SelectLabelClick()
+{
+}
+
+void TForm1::DeselectLabelClick()
+{
+}
+
+void TForm1::PreviewItemClick()
+{
 }

@@ -1,0 +1,42 @@
+#include "shell/PictureImage.h"
+
+#include "imaging/ViewFit.h"
+
+#include <QPainter>
+
+QImage ToQImage(const PixelBitmap& bitmap)
+{
+    const int width = bitmap.PixelWidth;
+    const int height = bitmap.PixelHeight;
+    if (bitmap.Empty() || width <= 0 || height <= 0
+        || bitmap.Pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        return {};
+    // 0xFFRRGGBB per pixel is QImage's RGB32 layout.
+    const QImage view(reinterpret_cast<const uchar*>(bitmap.Pixels.data()), width, height,
+                      width * static_cast<int>(sizeof(std::uint32_t)), QImage::Format_RGB32);
+    return view.copy();
+}
+
+QImage EmptyViewImage(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(0, 0, side - 1, side - 1);
+    return image;
+}
+
+QImage LatestFindViewImage(const PixelBitmap& picture, int side)
+{
+    QImage view(side, side, QImage::Format_ARGB32_Premultiplied);
+    view.fill(Qt::transparent);
+    const QImage pixels = ToQImage(picture);
+    const ViewRect place = FitInView(picture.Width, picture.Height, side);
+    if (pixels.isNull() || place.Width <= 0)
+        return view;
+    QPainter painter(&view);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(place.X, place.Y, place.Width, place.Height), pixels);
+    return view;
+}

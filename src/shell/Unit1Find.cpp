@@ -1,0 +1,203 @@
+// The Find command of the main window: its checks, the reset of the previous results, the lock
+// around the scan, the scan's host and view, and the blink of the ">>>" links afterwards.
+#include "shell/Unit1.h"
+
+#include "discovery/FindPreparation.h"
+#include "discovery/FindRun.h"
+#include "platform/DriveList.h"
+#include "settings/LanguageFiles.h"
+#include "shell/Blink.h"
+#include "shell/FindClick.h"
+#include "shell/LinkLabel.h"
+#include "shell/PictureImage.h"
+#include "shell/dialogs/MessageDialogs.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace {
+
+QString Text(std::string_view section, std::string_view key, std::string_view englishDefault)
+{
+    return QString::fromStdString(ReadLanguageText(section, key, englishDefault));
+}
+
+} // namespace
+
+void TForm1::Button1Click()
+{
+    const QString stopText = Text("Buttons", "Stop", "Stop");
+    switch (ClassifyFindClick(::OperationRunning, Button1Label->text(), stopText)) {
+    case FindClick::Ignored:
+        return;
+    case FindClick::StopRequest:
+        if (AskConfirmation(Text("Process", "Message2", "Are you sure you wish to cancel this operation?")) == QLatin1String("Yes"))
+            ::OperationRunning = false;
+        return;
+    case FindClick::Find:
+        break;
+    }
+
+    if (DriveBox->count() == 0) {
+        ShowInformation(Text("Drive", "Message3", "Drive not found!"));
+        return;
+    }
+    // No entry chosen gives an empty name, which no drive has.
+    const std::string driveName = DriveNameOfEntry(DriveBox->currentText().toStdString());
+    const FindPreparation prepared = PrepareFind(driveName);
+    if (prepared != FindPreparation::Ready) {
+        ShowInformation(QString::fromStdString(FindPreparationMessage(prepared)));
+        return;
+    }
+
+    ResetResults();
+    LockWindow();
+    ::OperationRunning = true;
+    pumpThrottle_.Reset();
+    RunPreparedFind(*this);
+    ::OperationRunning = false;
+    UnlockWindow();
+    // The finds stay; only the views of the latest ones go back to empty squares.
+    ShowEmptyLatestFinds();
+    BlinkTicks = 0;
+    Timer1->start();
+}
+
+void TForm1::ResetResults()
+{
+    Image1->clear();
+    JPGLabel2->setText(QStringLiteral("0"));
+    Image2->clear();
+    GIFLabel2->setText(QStringLiteral("0"));
+    Image3->clear();
+    PngLabel2->setText(QStringLiteral("0"));
+    SummaryLabel2->setText(QStringLiteral("0"));
+    ShowEmptyLatestFinds();
+    JPGLabel3->setEnabled(false);
+    GIFLabel3->setEnabled(false);
+    PngLabel3->setEnabled(false);
+    PreviewList->clear();
+    PreviewList->setEnabled(false);
+    // Empties FoundList and the counters; the thumbnail lists follow through ResultsEmptied.
+    Finds->Reset();
+    ProgressBar->setValue(0);
+    ProgressBar->show();
+}
+
+void TForm1::LockWindow()
+{
+    DriveBox->setEnabled(false);
+    SelectLabel->setEnabled(false);
+    DeSelectLabel->setEnabled(false);
+    SetPairCaption("Button1", Text("Buttons", "Stop", "Stop"));
+    SetPairEnabled("Button2", false);
+    SetPairEnabled("Button3", false);
+}
+
+void TForm1::UnlockWindow()
+{
+    ProgressBar->hide();
+    DriveBox->setEnabled(true);
+    SelectLabel->setEnabled(true);
+    DeSelectLabel->setEnabled(true);
+    SetPairCaption("Button1", Text("Buttons", "Find", "Find"));
+    SetPairEnabled("Button2", true);
+    SetPairEnabled("Button3", true);
+    JPGLabel3->setEnabled(true);
+    GIFLabel3->setEnabled(true);
+    PngLabel3->setEnabled(true);
+    PreviewList->setEnabled(true);
+}
+
+void TForm1::ShowEmptyLatestFinds()
+{
+    const QPixmap empty = QPixmap::fromImage(EmptyViewImage(LatestFindViewSide));
+    Image1->setPixmap(empty);
+    Image2->setPixmap(empty);
+    Image3->setPixmap(empty);
+}
+
+void TForm1::TimerEvent()
+{
+    const BlinkStep step = NextBlinkStep(BlinkTicks);
+    BlinkTicks = step.Ticks;
+    if (!step.TimerOn) {
+        Timer1->stop();
+        return;
+    }
+    JPGLabel3->setVisible(step.LinksVisible);
+    GIFLabel3->setVisible(step.LinksVisible);
+    PngLabel3->setVisible(step.LinksVisible);
+}
+
+void TForm1::PumpMessages()
+{
+    if (pumpThrottle_.Due(PumpThrottle::Clock::now()))
+        QCoreApplication::processEvents();
+}
+
+int TForm1::GaugePercent() const
+{
+    return ProgressBar->value();
+}
+
+void TForm1::AdvanceGauge()
+{
+    if (ProgressBar->value() < ProgressBar->maximum())
+        ProgressBar->setValue(ProgressBar->value() + 1);
+}
+
+void TForm1::AddFoundImage(ImageKinds kinds, MemoryStream& stream, std::int32_t cluster)
+{
+    Finds->AddFoundImage(kinds, stream, cluster);
+}
+
+QLabel* TForm1::LatestFindView(ImageKind kind) const
+{
+    QLabel* const views[] = {Image1, Image2, Image3};
+    return views[static_cast<int>(kind)];
+}
+
+QLabel* TForm1::CountLabel(ImageKind kind) const
+{
+    QLabel* const labels[] = {JPGLabel2, GIFLabel2, PngLabel2};
+    return labels[static_cast<int>(kind)];
+}
+
+ThumbnailList& TForm1::Thumbnails(ImageKind kind)
+{
+    ThumbnailList* const lists[] = {&JpgList, &GifList, &PngList};
+    return *lists[static_cast<int>(kind)];
+}
+
+void TForm1::ShowLatestFind(ImageKind kind, const PixelBitmap& picture)
+{
+    LatestFindView(kind)->setPixmap(QPixmap::fromImage(LatestFindViewImage(picture, LatestFindViewSide)));
+}
+
+void TForm1::ShowCount(ImageKind kind, std::int32_t count)
+{
+    CountLabel(kind)->setText(QString::number(count));
+}
+
+void TForm1::AddThumbnail(ImageKind kind, const PixelBitmap& thumbnail)
+{
+    Thumbnails(kind).append(ToQImage(thumbnail));
+}
+
+void TForm1::ShowSummary(std::int32_t total)
+{
+    SummaryLabel2->setText(QString::number(total));
+}
+
+void TForm1::ResultsEmptied()
+{
+    JpgList.clear();
+    GifList.clear();
+    PngList.clear();
+}

@@ -1,0 +1,292 @@
+#include "shell/skin/SkinnedWindow.h"
+
+#include "shell/skin/SkinLook.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+#include <stdexcept>
+
+namespace {
+
+QPixmap SkinPicture(const QString& path, QSize size)
+{
+    QPixmap picture(path);
+    if (picture.isNull()) { // artwork missing from the resources: a flat fill keeps the window usable
+        picture = QPixmap(size);
+        picture.fill(QColor(0x14, 0x2A, 0x4A));
+    }
+    return picture;
+}
+
+QLabel* PictureLabel(QWidget* parent, const QString& name, const QRect& geometry, const QPixmap& picture)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    label->setPixmap(picture);
+    label->setMouseTracking(true);
+    return label;
+}
+
+} // namespace
+
+SkinnedWindow::SkinnedWindow(WindowSpec spec, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), spec_(std::move(spec))
+{
+    setObjectName(QString::fromStdString(spec_.Name));
+    setFixedSize(spec_.ClientSize);
+    setMouseTracking(true);
+
+    const QPixmap background = SkinPicture(spec_.Background, spec_.BackgroundSize);
+    WndImage = PictureLabel(this, QStringLiteral("WndImage"), QRect(QPoint(0, 0), background.size()), background);
+    WndImage->installEventFilter(this);
+    if (spec_.RoundedOutline) // the outline comes from the artwork's size, before any text is set
+        setMask(RoundedWindowRegion(background.size()));
+
+    pairs_.reserve(spec_.Pairs.size());
+    for (const PairSpec& pairSpec : spec_.Pairs) {
+        ButtonPair pair;
+        pair.Spec = pairSpec;
+        const QString name = QString::fromStdString(pairSpec.Name);
+        pair.A = PictureLabel(this, name + "A", pairSpec.Geometry, SkinPicture(pairSpec.PictureA, pairSpec.Geometry.size()));
+        pair.B = PictureLabel(this, name + "B", pairSpec.Geometry, SkinPicture(pairSpec.PictureB, pairSpec.Geometry.size()));
+        pair.B->hide();
+        if (pairSpec.HasLabel) {
+            pair.Label = MakeSkinLabel(this, pairSpec.Geometry, SkinFont(SkinFace::Verdana, 11, true), SkinTitleWhite,
+                                       Qt::AlignCenter);
+            pair.Label->setObjectName(name + "Label");
+            pair.Label->setMouseTracking(true);
+        }
+        for (QLabel* widget : {pair.A, pair.B, pair.Label}) {
+            if (!widget)
+                continue;
+            widget->setCursor(Qt::PointingHandCursor);
+            widget->installEventFilter(this);
+        }
+        pairs_.push_back(std::move(pair));
+    }
+}
+
+SkinnedWindow::~SkinnedWindow()
+{
+    if (loop_)
+        loop_->quit();
+}
+
+ButtonPair& SkinnedWindow::Pair(std::string_view name)
+{
+    for (ButtonPair& pair : pairs_)
+        if (pair.Spec.Name == name)
+            return pair;
+    throw std::out_of_range("no button pair " + std::string(name) + " on " + spec_.Name);
+}
+
+void SkinnedWindow::OnClick(std::string_view pairName, std::function<void()> handler)
+{
+    Pair(pairName).Click = std::move(handler);
+}
+
+void SkinnedWindow::SetPairEnabled(std::string_view name, bool enabled)
+{
+    ButtonPair& pair = Pair(name);
+    for (QLabel* widget : {pair.A, pair.B, pair.Label})
+        if (widget)
+            widget->setEnabled(enabled);
+}
+
+void SkinnedWindow::SetPairCaption(std::string_view name, const QString& caption)
+{
+    ButtonPair& pair = Pair(name);
+    if (pair.Label)
+        pair.Label->setText(caption);
+}
+
+void SkinnedWindow::SetPairHint(std::string_view name, const QString& hint)
+{
+    ButtonPair& pair = Pair(name);
+    for (QLabel* widget : {pair.A, pair.B, pair.Label})
+        if (widget)
+            widget->setToolTip(hint);
+}
+
+HoverState SkinnedWindow::Lit() const
+{
+    HoverState lit;
+    lit.reserve(pairs_.size());
+    for (const ButtonPair& pair : pairs_)
+        lit.push_back(!pair.B->isHidden());
+    return lit;
+}
+
+void SkinnedWindow::ApplyHover(const HoverState& next)
+{
+    // Restore first, in restore order, showing A before hiding B so that nothing flickers.
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        if (!next[i] && pairs_[i].A->isHidden()) {
+            pairs_[i].A->show();
+            pairs_[i].B->hide();
+        }
+    }
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        if (next[i] && pairs_[i].B->isHidden()) {
+            pairs_[i].B->show();
+            pairs_[i].A->hide();
+        }
+    }
+}
+
+void SkinnedWindow::PairMouseMove(std::string_view name)
+{
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        if (pairs_[i].Spec.Name == name) {
+            ApplyHover(HoverOverPair(Lit(), i, pairs_[i].A->isEnabled()));
+            return;
+        }
+    }
+}
+
+void SkinnedWindow::WndImageMouseMove()
+{
+    ApplyHover(HoverOverSkin(Lit()));
+}
+
+ButtonPair* SkinnedWindow::PairOf(QObject* widget)
+{
+    for (ButtonPair& pair : pairs_)
+        if (widget == pair.A || widget == pair.B || (pair.Label && widget == pair.Label))
+            return &pair;
+    return nullptr;
+}
+
+bool SkinnedWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == WndImage) {
+        if (event->type() == QEvent::MouseMove && !manualDrag_)
+            WndImageMouseMove();
+        return false; // presses go on to the window: the drag strip
+    }
+    ButtonPair* pair = PairOf(watched);
+    if (!pair)
+        return QWidget::eventFilter(watched, event);
+    // Disabled widgets still pass through event filters; they must stay dark and deaf.
+    if (!static_cast<QWidget*>(watched)->isEnabled())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        PairMouseMove(pair->Spec.Name);
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            pressedOn_ = watched;
+        return true;
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool wasPressed = pressedOn_ == watched && mouse->button() == Qt::LeftButton;
+        pressedOn_ = nullptr;
+        const QPoint inWindow = static_cast<QWidget*>(watched)->mapTo(this, mouse->position().toPoint());
+        if (wasPressed && pair->Spec.Geometry.contains(inWindow) && pair->Click) {
+            const std::function<void()> click = pair->Click; // the handler may replace itself
+            click();
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void SkinnedWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !InDragStrip(spec_, event->position().toPoint())) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    // No system move loop to hand over to: follow the pointer ourselves.
+    manualDrag_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - pos();
+    grabMouse();
+}
+
+void SkinnedWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (manualDrag_) {
+        move(event->globalPosition().toPoint() - dragOffset_);
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void SkinnedWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (manualDrag_ && event->button() == Qt::LeftButton) {
+        manualDrag_ = false;
+        releaseMouse();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void SkinnedWindow::CenterOnScreen()
+{
+    QScreen* target = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!target)
+        return;
+    const QRect area = target->availableGeometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+}
+
+void SkinnedWindow::CenterOver(QWidget* other)
+{
+    if (!other) {
+        CenterOnScreen();
+        return;
+    }
+    const QRect over = other->window()->geometry();
+    move(over.x() + (over.width() - width()) / 2, over.y() + (over.height() - height()) / 2);
+}
+
+void SkinnedWindow::exec()
+{
+    QEventLoop loop;
+    loop_ = &loop;
+    QPointer<SkinnedWindow> self(this);
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    loop.exec(QEventLoop::DialogExec);
+    if (!self) // deleted while it was shown
+        return;
+    loop_ = nullptr;
+    hide();
+}
+
+void SkinnedWindow::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && loop_)
+        loop_->quit();
+}
+
+void SkinnedWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (manualDrag_) {
+        manualDrag_ = false;
+        releaseMouse();
+    }
+    if (loop_)
+        loop_->quit();
+}

@@ -64,11 +64,11 @@ public:
     void PreviewItemClick();
 
     // ScanHost: the window pumps its own event queue and keeps the gauge.
-    void PumpMessages() override;
-    bool OperationRunning() const override { return ::OperationRunning; }
-    int GaugePercent() const override;
-    void AdvanceGauge() override;
-    void AddFoundImage(ImageKinds kinds, MemoryStream& stream, std::int32_t cluster) override;
+    void PumpMessages() noexcept override;
+    bool OperationRunning() const noexcept override { return ::OperationRunning; }
+    int GaugePercent() const noexcept override;
+    void AdvanceGauge() noexcept override;
+    void AddFoundImage(ImageKinds kinds, MemoryStream& stream, std::int32_t cluster) noexcept override;
 
     // FoundView: the latest-find views, count labels and thumbnail lists.
     void ShowLatestFind(ImageKind kind, const PixelBitmap& picture) override;

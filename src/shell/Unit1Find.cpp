@@ -135,24 +135,24 @@ void TForm1::TimerEvent()
     PngLabel3->setVisible(step.LinksVisible);
 }
 
-void TForm1::PumpMessages()
+void TForm1::PumpMessages() noexcept
 {
     if (pumpThrottle_.Due(PumpThrottle::Clock::now()))
         QCoreApplication::processEvents();
 }
 
-int TForm1::GaugePercent() const
+int TForm1::GaugePercent() const noexcept
 {
     return ProgressBar->value();
 }
 
-void TForm1::AdvanceGauge()
+void TForm1::AdvanceGauge() noexcept
 {
     if (ProgressBar->value() < ProgressBar->maximum())
         ProgressBar->setValue(ProgressBar->value() + 1);
 }
 
-void TForm1::AddFoundImage(ImageKinds kinds, MemoryStream& stream, std::int32_t cluster)
+void TForm1::AddFoundImage(ImageKinds kinds, MemoryStream& stream, std::int32_t cluster) noexcept
 {
     Finds->AddFoundImage(kinds, stream, cluster);
 }

@@ -4,6 +4,7 @@
 #include "shell/Unit1.h"
 
 #include "platform/DriveList.h"
+#include "volume/DriveEntries.h"
 #include "shell/DriveSelection.h"
 
 #include <QComboBox>

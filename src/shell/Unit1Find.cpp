@@ -4,13 +4,13 @@
 
 #include "discovery/FindPreparation.h"
 #include "discovery/FindRun.h"
-#include "platform/DriveList.h"
 #include "settings/LanguageFiles.h"
 #include "shell/Blink.h"
 #include "shell/FindClick.h"
 #include "shell/LinkLabel.h"
 #include "shell/PictureImage.h"
 #include "shell/dialogs/MessageDialogs.h"
+#include "volume/DriveEntries.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -4,6 +4,7 @@
 #include "settings/RegUnit.h"
 #include "shell/DeviceMonitor.h"
 #include "shell/LinkLabel.h"
+#include "shell/Links.h"
 #include "shell/MainWindowLayout.h"
 #include "shell/PictureImage.h"
 #include "shell/SingleInstance.h"
@@ -102,9 +103,9 @@ void TForm1::CreateForm()
     InitProgramFolders();
     LoadSettings();
 
-    WebSiteAddress = QStringLiteral("https://www.brennwick.com/");
-    SupportAddress = QStringLiteral("https://www.brennwick.com/support/");
-    CompanionPageAddress = QStringLiteral("https://www.brennwick.com/vantrel/");
+    WebSiteAddress = QString::fromLatin1(Links::WebSite);
+    SupportAddress = QString::fromLatin1(Links::Support);
+    CompanionPageAddress = QString::fromLatin1(Links::CompanionPage);
 
     LoadLanguageFile();
 

@@ -3,6 +3,7 @@
 #include "platform/DriveInfo.h"
 #include "platform/DriveList.h"
 #include "platform/FileSystemName.h"
+#include "platform/VolumeSession.h"
 #include "volume/Unit0.h"
 
 namespace {
@@ -48,6 +49,7 @@ std::vector<std::string> ListDriveEntries(const std::filesystem::path& sysfsRoot
 {
     std::vector<std::string> entries;
     for (const BlockDevice& device : ListBlockDevices(sysfsRoot, deviceRoot)) {
+        const VolumeSession session(device.Path);
         std::string entry = DriveEntryOf(device);
         if (!entry.empty())
             entries.push_back(std::move(entry));

@@ -22,6 +22,10 @@ inline std::filesystem::path MakeScratchHome()
     std::filesystem::create_directories(home / "config");
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    // A first start takes its language from the locale; the tests start from English.
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANG");
     return home;
 }
 

@@ -6,7 +6,9 @@
 #include "recovery/WriteFind.h"
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
+#include "shell/OperationVolume.h"
 #include "shell/dialogs/MessageDialogs.h"
+#include "volume/Unit0.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -43,6 +45,9 @@ void TForm1::PreviewItemClick()
         return;
     const std::optional<ImageKind> kind = KindOfCaption(PreviewList->item(0)->text().toStdString());
     if (!kind)
+        return;
+    const std::unique_ptr<VolumeSession> volume = OpenOperationVolume(Geometry.DriveName);
+    if (!volume)
         return;
     const std::string path = PreviewFilePath(TempFolder, *kind);
     if (path.empty()) {

@@ -8,6 +8,7 @@
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
 #include "shell/LinkLabel.h"
+#include "shell/OperationVolume.h"
 #include "shell/dialogs/MessageDialogs.h"
 #include "volume/Unit0.h"
 
@@ -77,6 +78,10 @@ void TForm1::Button2Click()
         return;
     if (ShowNote)
         ShowImportantNote(this);
+    // One descriptor of the scanned volume serves every find's read.
+    const std::unique_ptr<VolumeSession> volume = OpenOperationVolume(Geometry.DriveName);
+    if (!volume)
+        return;
 
     ProgressBar->setValue(0);
     ProgressBar->show();

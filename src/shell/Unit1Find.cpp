@@ -8,6 +8,7 @@
 #include "shell/Blink.h"
 #include "shell/FindClick.h"
 #include "shell/LinkLabel.h"
+#include "shell/OperationVolume.h"
 #include "shell/PictureImage.h"
 #include "shell/dialogs/MessageDialogs.h"
 #include "volume/DriveEntries.h"
@@ -49,6 +50,9 @@ void TForm1::Button1Click()
     }
     // No entry chosen gives an empty name, which no drive has.
     const std::string driveName = DriveNameOfEntry(DriveBox->currentText().toStdString());
+    const std::unique_ptr<VolumeSession> volume = OpenOperationVolume(driveName);
+    if (!volume)
+        return;
     const FindPreparation prepared = PrepareFind(driveName);
     if (prepared != FindPreparation::Ready) {
         ShowInformation(QString::fromStdString(FindPreparationMessage(prepared)));

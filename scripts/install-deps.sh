@@ -14,6 +14,7 @@ packages=(
   fp-utils
   fonts-dejavu-core fonts-liberation2
   xvfb xdotool imagemagick
+  udisks2 polkitd dbus-daemon
   python3 python3-pil
   time
 )

@@ -39,6 +39,8 @@ std::string DriveEntryText(const std::string& path, FileSystemKind kind)
 
 std::string DriveEntryOf(const BlockDevice& device)
 {
+    // The classification's reads share one descriptor of the device.
+    const VolumeSession session(device.Path);
     FileSystemKind kind = ClassifyVolume(device.Path).Kind;
     if (kind == FileSystemKind::None && DriveAccessDenied(device.Path))
         kind = KindOfName(UdevFileSystemName(device.Path));
@@ -49,7 +51,6 @@ std::vector<std::string> ListDriveEntries(const std::filesystem::path& sysfsRoot
 {
     std::vector<std::string> entries;
     for (const BlockDevice& device : ListBlockDevices(sysfsRoot, deviceRoot)) {
-        const VolumeSession session(device.Path);
         std::string entry = DriveEntryOf(device);
         if (!entry.empty())
             entries.push_back(std::move(entry));

@@ -1,8 +1,8 @@
 // The language a first start takes from the locale, and that a stored Language always wins.
-#include "ScratchHome.h"
-
 #include "settings/LocaleLanguage.h"
 #include "settings/RegUnit.h"
+#include "support/Files.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,11 @@ struct LocaleCase {
 std::string SettingsFile(const std::string& body)
 {
     return "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Brennwick\\Quillory]\n" + body + "\n";
+}
+
+std::filesystem::path RegistryFileIn(const std::filesystem::path& home)
+{
+    return home / "config" / "Brennwick" / "Quillory.reg";
 }
 
 } // namespace

@@ -4,17 +4,20 @@
 #include "platform/DriveInfo.h"
 #include "platform/VolumeAccess.h"
 #include "platform/VolumeSession.h"
+#include "support/VolumeImages.h"
+#include "volume/Unit0.h"
 
-#include "VolumeTestSupport.h"
+#include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-using namespace volumetest;
 
 TEST(VolumeAccess, OnlyAMissingPermissionAsksUdisks)
 {

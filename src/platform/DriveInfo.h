@@ -7,6 +7,9 @@
 // True when path exists and is a block device or a regular file.
 bool DriveExists(const std::string& path);
 
+// True when path exists but this user may not open it for reading (EACCES, EPERM).
+bool DriveAccessDenied(const std::string& path);
+
 // The total size in bytes: BLKGETSIZE64 for a block device, the file size for a regular file;
 // -1 when it cannot be had.
 std::int64_t DriveTotalSize(const std::string& path);

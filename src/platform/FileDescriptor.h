@@ -23,6 +23,13 @@ public:
     bool Valid() const { return fd_ >= 0; }
     int Get() const { return fd_; }
 
+    // Closes now and says whether the close succeeded: a delayed write error shows only here.
+    bool Close()
+    {
+        const int fd = std::exchange(fd_, -1);
+        return fd < 0 || ::close(fd) == 0;
+    }
+
 private:
     void Reset()
     {

@@ -1,5 +1,6 @@
 #include "platform/RegistryStore.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/ShellFolders.h"
 
 #include <cerrno>
@@ -14,30 +15,6 @@ namespace {
 // Far above any settings file; a larger one is junk and is not read into memory.
 constexpr off_t MaxRegistryFileSize = 16 * 1024 * 1024;
 
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now and reports whether the close succeeded (a delayed write error shows here).
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 struct FileContent {
     bool Exists = false;
     bool Readable = false;
@@ -47,18 +24,19 @@ struct FileContent {
 FileContent ReadWholeFile(const std::string& path)
 {
     FileContent content;
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
+    // Without O_NONBLOCK a FIFO at path would wait for a writer forever.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.Valid()) {
         content.Exists = errno != ENOENT && errno != ENOTDIR;
         return content;
     }
     content.Exists = true;
     struct stat info{};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MaxRegistryFileSize)
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MaxRegistryFileSize)
         return content;
     char buffer[8192];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -124,18 +102,18 @@ bool WriteAll(int fd, const std::string& bytes)
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes)
 {
     std::string temporary = path + ".XXXXXX";
-    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid())
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.Valid())
         return false;
-    const bool written = WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0 && fd.close();
+    const bool written = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0 && fd.Close();
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
     // The rename itself only lasts once the folder is on disk too.
-    UniqueFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.valid())
-        ::fsync(folder.get());
+    FileDescriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Valid())
+        ::fsync(folder.Get());
     return true;
 }
 
@@ -172,12 +150,16 @@ bool UpdateRegistryFile(const std::string& path, const std::function<void(RegDoc
     // Without the lock (a file system that refuses flock) the write still goes ahead: a lost
     // concurrent value is better than a lost value.
     const std::string lockPath = path + ".lock";
-    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (lock.valid())
-        while (::flock(lock.get(), LOCK_EX) != 0 && errno == EINTR) {
+    FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock.Valid())
+        while (::flock(lock.Get(), LOCK_EX) != 0 && errno == EINTR) {
         }
 
+    // A store that is there but cannot be read may well hold the user's values; replacing it
+    // would lose them for good, so the write is lost instead.
     const FileContent content = ReadWholeFile(path);
+    if (content.Exists && !content.Readable)
+        return false;
     RegDocument document = ParseContent(content);
     const bool damaged = document.Damaged;
     edit(document);

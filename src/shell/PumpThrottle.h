@@ -4,10 +4,28 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
+
+// The monotonic clock as the kernel last ticked it: read from memory without asking the
+// hardware, cheap enough to read at every cluster. Its steps (a few ms) suit the throttle.
+struct CoarseClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<CoarseClock>;
+    static constexpr bool is_steady = true;
+
+    static time_point now() noexcept
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        return time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+    }
+};
 
 class PumpThrottle {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = CoarseClock;
     static constexpr auto MinimumGap = std::chrono::milliseconds(4);
 
     // True when a pump is due at now, and then counts it as done.

@@ -5,11 +5,12 @@
 #include "shell/DeviceMonitor.h"
 #include "shell/LinkLabel.h"
 #include "shell/Links.h"
-#include "shell/MainWindowLayout.h"
 #include "shell/PictureImage.h"
 #include "shell/SingleInstance.h"
 #include "shell/dialogs/MessageDialogs.h"
+#include "shell/dialogs/MessageText.h"
 #include "shell/dialogs/Unit4a.h"
+#include "shell/skin/MainWindowLayout.h"
 #include "shell/skin/SkinLook.h"
 
 #include <QAction>
@@ -17,8 +18,8 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QFrame>
 #include <QColor>
+#include <QFrame>
 #include <QListWidget>
 #include <QMenu>
 #include <QPalette>
@@ -31,11 +32,6 @@
 #include <cstdio>
 
 namespace {
-
-QString Text(std::string_view section, std::string_view key, std::string_view englishDefault)
-{
-    return QString::fromStdString(ReadLanguageText(section, key, englishDefault));
-}
 
 QFont WindowFont(SkinFace face, int pixelSize, bool bold = false, bool underline = false)
 {
@@ -71,6 +67,12 @@ LinkLabel* Link(QWidget* parent, const char* name, QRect place, const QFont& fon
     link->setPalette(palette);
     return link;
 }
+
+// "Deselect all" keeps this right edge; "Select all" ends this far left of it.
+constexpr int DeSelectLabelRight = 687;
+constexpr int SelectLinksGap = 10;
+// French words make the selection links long enough to need room from the gauge.
+constexpr int FrenchProgressBarWidth = 200;
 
 const QColor& LabelColour = SkinTextBlue;
 const QColor& CountColour = SkinTitleWhite;
@@ -114,9 +116,9 @@ void TForm1::CreateForm()
 
     SetTexts();
     PlaceByLanguage();
-    SetPairCaption("Button1", Text("Buttons", "Find", "Find"));
-    SetPairCaption("Button2", Text("Buttons", "Restore", "Restore"));
-    SetPairCaption("Button3", Text("Buttons", "Close", "Close"));
+    SetPairCaption("Button1", LanguageText("Buttons", "Find", "Find"));
+    SetPairCaption("Button2", LanguageText("Buttons", "Restore", "Restore"));
+    SetPairCaption("Button3", LanguageText("Buttons", "Close", "Close"));
 
     Information = std::make_unique<TForm4a>();
 
@@ -152,8 +154,7 @@ void TForm1::CreateControls()
     TopBevel->setGeometry(MainLayout::TopBevel);
     TopBevel->setStyleSheet(QStringLiteral("background: transparent;"));
 
-    DriveLabel = TextLabel(this, "DriveLabel", MainLayout::DriveLabel, WindowFont(Verdana, 12, true), CountColour,
-                           Qt::AlignRight | Qt::AlignVCenter);
+    DriveLabel = TextLabel(this, "DriveLabel", MainLayout::DriveLabel, WindowFont(Verdana, 12, true), LabelColour);
     DriveBox = new QComboBox(this);
     DriveBox->setObjectName(QStringLiteral("DriveBox"));
     DriveBox->setGeometry(MainLayout::DriveBox);
@@ -171,22 +172,22 @@ void TForm1::CreateControls()
     for (int kind = 0; kind < 3; ++kind) {
         auto* view = new QLabel(this);
         view->setObjectName(QString::fromLatin1(viewNames[kind]));
-        view->setGeometry(MainLayout::InKindRow(MainLayout::LatestFindView, kind));
+        view->setGeometry(MainLayout::KindImage(kind));
         view->setAlignment(Qt::AlignCenter);
         view->setStyleSheet(QStringLiteral("background: transparent;"));
         *views[kind] = view;
-        *captions[kind] = TextLabel(this, captionNames[kind], MainLayout::InKindRow(MainLayout::KindCaption, kind),
+        *captions[kind] = TextLabel(this, captionNames[kind], MainLayout::KindCaption(kind),
                                     WindowFont(Verdana, 12, true), LabelColour);
-        *counts[kind] = TextLabel(this, countNames[kind], MainLayout::InKindRow(MainLayout::KindCount, kind),
+        *counts[kind] = TextLabel(this, countNames[kind], MainLayout::KindCount(kind),
                                   WindowFont(Verdana, 22, true), CountColour);
         (*counts[kind])->setText(QStringLiteral("0"));
-        *links[kind] = Link(this, linkNames[kind], MainLayout::InKindRow(MainLayout::ViewAllLink, kind),
+        *links[kind] = Link(this, linkNames[kind], MainLayout::KindLink(kind),
                             WindowFont(Arial, 16, true), LinkColour, Qt::AlignCenter);
         (*links[kind])->setText(QStringLiteral(">>>"));
     }
 
     SummaryLabel1 = TextLabel(this, "SummaryLabel1", MainLayout::SummaryCaption, WindowFont(Verdana, 12, true), LabelColour);
-    SummaryLabel2 = TextLabel(this, "SummaryLabel2", MainLayout::SummaryCount, WindowFont(Verdana, 22, true), CountColour);
+    SummaryLabel2 = TextLabel(this, "SummaryLabel2", MainLayout::SummaryCount, WindowFont(Verdana, 13, true), CountColour);
     SummaryLabel2->setText(QStringLiteral("0"));
 
     const QFont selectFont = WindowFont(Arial, 11, false, true);
@@ -223,11 +224,10 @@ void TForm1::CreateControls()
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(false);
-    ProgressBar->setStyleSheet(QStringLiteral(
-        "QProgressBar { border: 1px solid #2d5a8c; border-radius: 3px; background: #0b1f3a; }"
-        "QProgressBar::chunk { border-radius: 2px; margin: 1px;"
-        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #9ecdff, stop:1 #3f8ee0); }"));
     ProgressBar->hide();
+
+    // The drop-down, the result list, the gauge, hints and the pop-up menu in the skin's colours.
+    setStyleSheet(SkinControlStyle());
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -237,28 +237,28 @@ void TForm1::CreateControls()
 void TForm1::SetTexts()
 {
     // Both pictures of a title-strip button carry its hint.
-    SetPairHint("TopButton1", Text("Buttons", "Options", "Options"));
-    SetPairHint("TopButton2", Text("Buttons", "Help", "Help"));
-    SetPairHint("TopButton3", Text("About", "About", "About"));
-    SetPairHint("TopButton4", Text("Buttons", "Minimize", "Minimize"));
-    SetPairHint("TopButton5", Text("Buttons", "Close", "Close"));
+    SetPairHint("TopButton1", LanguageText("Buttons", "Options", "Options"));
+    SetPairHint("TopButton2", LanguageText("Buttons", "Help", "Help"));
+    SetPairHint("TopButton3", LanguageText("About", "About", "About"));
+    SetPairHint("TopButton4", LanguageText("Buttons", "Minimize", "Minimize"));
+    SetPairHint("TopButton5", LanguageText("Buttons", "Close", "Close"));
 
-    DriveLabel->setText(Text("Drive", "Message1", "Select a drive"));
-    JPGLabel1->setText(Text("Process", "JPGFound", "JPG files found"));
-    GIFLabel1->setText(Text("Process", "GIFFound", "GIF files found"));
-    PngLabel1->setText(Text("Process", "PNGFound", "PNG files found"));
-    const QString viewAll = Text("MenuItems", "ViewAll", "View all");
+    DriveLabel->setText(LanguageText("Drive", "Message1", "Select a drive"));
+    JPGLabel1->setText(LanguageText("Process", "JPGFound", "JPG files found"));
+    GIFLabel1->setText(LanguageText("Process", "GIFFound", "GIF files found"));
+    PngLabel1->setText(LanguageText("Process", "PNGFound", "PNG files found"));
+    const QString viewAll = LanguageText("MenuItems", "ViewAll", "View all");
     JPGLabel3->setToolTip(viewAll);
     GIFLabel3->setToolTip(viewAll);
     PngLabel3->setToolTip(viewAll);
-    SummaryLabel1->setText(Text("Process", "Summary", "Summary"));
-    AdsLabel1->setText(Text("Vantrel", "Message1", "Want more performance?"));
-    AdsLabel2->setText(Text("Vantrel", "Message2", "Try Vantrel!"));
+    SummaryLabel1->setText(LanguageText("Process", "Summary", "Summary"));
+    AdsLabel1->setText(LanguageText("Vantrel", "Message1", "Want more performance?"));
+    AdsLabel2->setText(LanguageText("Vantrel", "Message2", "Try Vantrel!"));
     AdsLabel2->setToolTip(CompanionPageAddress);
-    PreviewItem->setText(Text("Buttons", "Preview", "Preview"));
-    RestoreItem->setText(Text("Buttons", "Restore", "Restore"));
-    SelectLabel->setText(Text("MenuItems", "CheckAll", "Select all"));
-    DeSelectLabel->setText(Text("MenuItems", "UnCheckAll", "Deselect all"));
+    PreviewItem->setText(LanguageText("Buttons", "Preview", "Preview"));
+    RestoreItem->setText(LanguageText("Buttons", "Restore", "Restore"));
+    SelectLabel->setText(LanguageText("MenuItems", "CheckAll", "Select all"));
+    DeSelectLabel->setText(LanguageText("MenuItems", "UnCheckAll", "Deselect all"));
 }
 
 void TForm1::PlaceByLanguage()
@@ -266,14 +266,13 @@ void TForm1::PlaceByLanguage()
     // Both links are sized to their text; "Deselect all" keeps its right edge and "Select all"
     // sits 10 pixels left of it, whatever the language's words.
     const int deselectWidth = DeSelectLabel->sizeHint().width();
-    DeSelectLabel->setGeometry(MainLayout::DeSelectLabelRight - deselectWidth, MainLayout::SelectLinksTop,
+    DeSelectLabel->setGeometry(DeSelectLabelRight - deselectWidth, MainLayout::SelectLinksTop,
                                deselectWidth, DeSelectLabel->height());
     const int selectWidth = SelectLabel->sizeHint().width();
-    SelectLabel->setGeometry(DeSelectLabel->x() - selectWidth - MainLayout::SelectLinksGap,
+    SelectLabel->setGeometry(DeSelectLabel->x() - selectWidth - SelectLinksGap,
                              MainLayout::SelectLinksTop, selectWidth, SelectLabel->height());
-    // French words make the selection links long enough to reach the gauge.
     if (LanguageNumber == 3)
-        ProgressBar->resize(MainLayout::ProgressBarWidthFrench, ProgressBar->height());
+        ProgressBar->resize(FrenchProgressBarWidth, ProgressBar->height());
 }
 
 void TForm1::ConnectHandlers()
@@ -341,7 +340,7 @@ void TForm1::TopButton2Click()
     if (QFileInfo(path).isFile())
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     else
-        ShowInformation(Text("Messages", "HelpNotFound", "Help file not found!"));
+        ShowInformation(LanguageText("Messages", "HelpNotFound", "Help file not found!"));
 }
 
 void TForm1::TopButton4Click()

@@ -73,7 +73,7 @@ public:
     bool OperationRunning() const noexcept override { return ::OperationRunning; }
     int GaugePercent() const noexcept override;
     void AdvanceGauge() noexcept override;
-    void AddFoundImage(ImageKinds kinds, MemoryStream& stream, std::int32_t cluster) noexcept override;
+    void AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept override;
 
     // FoundView: the latest-find views, count labels and thumbnail lists.
     void ShowLatestFind(ImageKind kind, const PixelBitmap& picture) override;

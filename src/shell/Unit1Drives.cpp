@@ -30,9 +30,13 @@ void TForm1::RefreshDriveList()
     do {
         refreshAgain_ = false;
         entries.clear();
-        QCoreApplication::processEvents();
-        for (const std::string& entry : ListDriveEntries())
-            entries.append(QString::fromStdString(entry));
+        for (const BlockDevice& device : ListBlockDevices()) {
+            // A slow device keeps the window painting while it is examined.
+            QCoreApplication::processEvents();
+            const std::string entry = DriveEntryOf(device);
+            if (!entry.empty())
+                entries.append(QString::fromStdString(entry));
+        }
     } while (refreshAgain_);
     refreshing_ = false;
 

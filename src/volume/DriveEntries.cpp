@@ -1,7 +1,26 @@
 #include "volume/DriveEntries.h"
 
+#include "platform/DriveInfo.h"
 #include "platform/DriveList.h"
+#include "platform/FileSystemName.h"
+#include "platform/VolumeSession.h"
 #include "volume/Unit0.h"
+
+namespace {
+
+// The kind a file-system name stands for, as the detection maps the system's names.
+FileSystemKind KindOfName(const std::string& name)
+{
+    if (name == "FAT")
+        return FileSystemKind::Fat16;
+    if (name == "FAT32")
+        return FileSystemKind::Fat32;
+    if (name == "NTFS")
+        return FileSystemKind::Ntfs;
+    return FileSystemKind::None;
+}
+
+} // namespace
 
 std::string DriveEntryText(const std::string& path, FileSystemKind kind)
 {
@@ -18,11 +37,21 @@ std::string DriveEntryText(const std::string& path, FileSystemKind kind)
     return {};
 }
 
+std::string DriveEntryOf(const BlockDevice& device)
+{
+    // The classification's reads share one descriptor of the device.
+    const VolumeSession session(device.Path);
+    FileSystemKind kind = ClassifyVolume(device.Path).Kind;
+    if (kind == FileSystemKind::None && DriveAccessDenied(device.Path))
+        kind = KindOfName(UdevFileSystemName(device.Path));
+    return DriveEntryText(device.Path, kind);
+}
+
 std::vector<std::string> ListDriveEntries(const std::filesystem::path& sysfsRoot, const std::filesystem::path& deviceRoot)
 {
     std::vector<std::string> entries;
     for (const BlockDevice& device : ListBlockDevices(sysfsRoot, deviceRoot)) {
-        std::string entry = DriveEntryText(device.Path, ClassifyVolume(device.Path).Kind);
+        std::string entry = DriveEntryOf(device);
         if (!entry.empty())
             entries.push_back(std::move(entry));
     }

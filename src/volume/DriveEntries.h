@@ -2,6 +2,7 @@
 // by its device path and file system.
 #pragma once
 
+#include "platform/DriveList.h"
 #include "volume/Unit0.h"
 
 #include <filesystem>
@@ -9,10 +10,16 @@
 #include <string_view>
 #include <vector>
 
-// The drive-list entries: the device path followed by " (FAT16)", " (FAT32)" or " (NTFS)", for
-// each device that ClassifyVolume classifies as one of those, in name order. Devices that cannot
-// be read are not listed. The volume in use is left as it was, so that a refresh in the middle of
-// browsing never makes Restore or Preview read another device.
+// The entry of one device: its path followed by " (FAT16)", " (FAT32)" or " (NTFS)" when
+// ClassifyVolume classifies it as one of those; "" for any other device. A device this user may
+// not open is classified by what udev recorded of it, so that it is listed and a Find on it can
+// say that access is missing; one that cannot be read for another reason is not listed. The
+// volume in use is left as it was.
+std::string DriveEntryOf(const BlockDevice& device);
+
+// The drive-list entries: DriveEntryOf each block device, in name order, those that have one.
+// The volume in use is left as it was, so that a refresh in the middle of browsing never makes
+// Restore or Preview read another device.
 std::vector<std::string> ListDriveEntries(const std::filesystem::path& sysfsRoot = "/sys",
                                           const std::filesystem::path& deviceRoot = "/dev");
 

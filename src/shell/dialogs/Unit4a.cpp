@@ -8,6 +8,7 @@ TForm4a::TForm4a(QWidget* parent) : SkinnedWindow(InformationSpec(), parent)
     ActionLabel = MakeActionLabel(this, QPoint(12, 4));
     InfoLabel = MakeMessageLabel(this, QRect(20, 44, 284, 64));
     ActionLabel->setText(LanguageText("Messages", "Information", "Information"));
+    setWindowTitle(ActionLabel->text());
     SetPairCaption("Button1", LanguageText("Buttons", "Close", "Close"));
     OnClick("Button1", [this] { Button1Click(); });
     if (!Form4a)

@@ -10,6 +10,7 @@ TForm4b::TForm4b(QWidget* parent) : SkinnedWindow(ConfirmationSpec(), parent)
     ActionLabel = MakeActionLabel(this, QPoint(12, 4));
     InfoLabel = MakeMessageLabel(this, QRect(20, 44, 284, 64));
     ActionLabel->setText(LanguageText("Messages", "Confirmation", "Confirmation"));
+    setWindowTitle(ActionLabel->text());
     SetPairCaption("Button1", LanguageText("Buttons", "Yes", "Yes"));
     SetPairCaption("Button2", LanguageText("Buttons", "No", "No"));
     OnClick("Button1", [this] { Button1Click(); });

@@ -23,6 +23,7 @@ TForm4c::TForm4c(QWidget* parent) : SkinnedWindow(NoteSpec(), parent)
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setGeometry(80, 166, 17, 17);
     Check1->setCursor(Qt::PointingHandCursor);
+    Check1->setStyleSheet(SkinControlStyle());
     CheckLabel = MakeSkinLabel(this, QRect(104, 168, 10, 14), SkinFont(SkinFace::Arial, 11), SkinTextBlue);
     CheckLabel->setObjectName(QStringLiteral("CheckLabel"));
     CheckLabel->setCursor(Qt::PointingHandCursor);
@@ -38,6 +39,7 @@ TForm4c::TForm4c(QWidget* parent) : SkinnedWindow(NoteSpec(), parent)
     CheckLabel->setText(LanguageText("Warnings", "Message4", "Do not show this window again"));
     CheckLabel->adjustSize();
     SetPairCaption("Button1", LanguageText("Buttons", "Continue", "Continue"));
+    setWindowTitle(ActionLabel->text());
 
     Check1->move(NoteCheckLeft(LanguageNumber), Check1->y());
     CheckLabel->move(Check1->x() + Check1->width() + 8, CheckLabel->y());

@@ -1,5 +1,5 @@
-// Fonts and text colours shared by the skinned windows: Verdana and Arial are drawn with their
-// metric stand-ins DejaVu Sans and Liberation Sans, always at pixel sizes.
+// Fonts, text colours and control styles shared by the skinned windows. Verdana and Arial are
+// drawn with their stand-ins DejaVu Sans and Liberation Sans, always at pixel sizes.
 #pragma once
 
 #include <QColor>
@@ -18,6 +18,10 @@ QFont SkinFont(SkinFace face, int pixelSize, bool bold = false);
 // A transparent label on the skin: text colour, font and alignment set, no background.
 QLabel* MakeSkinLabel(QWidget* parent, const QRect& geometry, const QFont& font, const QColor& colour,
                       Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
+
+// Style sheet for the standard controls that lie on the skin (drop-down list, list view, gauge,
+// edit box, check box of the note, tooltips, menus), so they match its colours.
+QString SkinControlStyle();
 
 // The title of a dialog: white bold 16-pixel Verdana, in a box to the right edge of the window.
 // Create it after the window has its fixed size.

@@ -5,7 +5,10 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
@@ -14,19 +17,25 @@
 
 namespace {
 
-QPixmap SkinPicture(const QString& path, QSize size)
-{
-    QPixmap picture(path);
-    if (picture.isNull()) { // artwork missing from the resources: a flat fill keeps the window usable
-        picture = QPixmap(size);
-        picture.fill(QColor(0x14, 0x2A, 0x4A));
+// Qt greys out a disabled label's picture to a flat light grey that shouts on a dark skin; a
+// disabled button should rather fade into the skin beneath it.
+class FadingPicture : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        if (!isEnabled())
+            painter.setOpacity(0.4);
+        painter.drawPixmap(0, 0, pixmap());
     }
-    return picture;
-}
+};
 
 QLabel* PictureLabel(QWidget* parent, const QString& name, const QRect& geometry, const QPixmap& picture)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new FadingPicture(parent);
     label->setObjectName(name);
     label->setGeometry(geometry);
     label->setPixmap(picture);
@@ -36,30 +45,33 @@ QLabel* PictureLabel(QWidget* parent, const QString& name, const QRect& geometry
 
 } // namespace
 
-SkinnedWindow::SkinnedWindow(WindowSpec spec, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), spec_(std::move(spec))
+SkinnedWindow::SkinnedWindow(WindowSpec layout, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), layout_(std::move(layout))
 {
-    setObjectName(QString::fromStdString(spec_.Name));
-    setFixedSize(spec_.ClientSize);
+    setObjectName(QString::fromStdString(layout_.Name));
+    setWindowIcon(QIcon(QStringLiteral(":/skin/icons/quillory-48.png")));
+    setFixedSize(layout_.ClientSize);
     setMouseTracking(true);
 
-    const QPixmap background = SkinPicture(spec_.Background, spec_.BackgroundSize);
+    const QPixmap background(layout_.Background);
     WndImage = PictureLabel(this, QStringLiteral("WndImage"), QRect(QPoint(0, 0), background.size()), background);
     WndImage->installEventFilter(this);
-    if (spec_.RoundedOutline) // the outline comes from the artwork's size, before any text is set
+    if (layout_.RoundedOutline) // the outline comes from the artwork's size, before any text is set
         setMask(RoundedWindowRegion(background.size()));
 
-    pairs_.reserve(spec_.Pairs.size());
-    for (const PairSpec& pairSpec : spec_.Pairs) {
+    pairs_.reserve(layout_.Pairs.size());
+    for (const PairLayout& pairLayout : layout_.Pairs) {
         ButtonPair pair;
-        pair.Spec = pairSpec;
-        const QString name = QString::fromStdString(pairSpec.Name);
-        pair.A = PictureLabel(this, name + "A", pairSpec.Geometry, SkinPicture(pairSpec.PictureA, pairSpec.Geometry.size()));
-        pair.B = PictureLabel(this, name + "B", pairSpec.Geometry, SkinPicture(pairSpec.PictureB, pairSpec.Geometry.size()));
+        pair.Layout = pairLayout;
+        const QString name = QString::fromStdString(pairLayout.Name);
+        pair.A = PictureLabel(this, name + "A", pairLayout.Geometry, QPixmap(pairLayout.PictureA));
+        pair.B = PictureLabel(this, name + "B", pairLayout.Geometry, QPixmap(pairLayout.PictureB));
         pair.B->hide();
-        if (pairSpec.HasLabel) {
-            pair.Label = MakeSkinLabel(this, pairSpec.Geometry, SkinFont(SkinFace::Verdana, 11, true), SkinTitleWhite,
-                                       Qt::AlignCenter);
+        if (pairLayout.HasLabel) {
+            // Dialog captions are 11 pixels; the main window's large buttons carry a larger one.
+            const int captionSize = pairLayout.Geometry.height() >= 60 ? 13 : 11;
+            pair.Label = MakeSkinLabel(this, pairLayout.Geometry, SkinFont(SkinFace::Verdana, captionSize, true),
+                                       SkinTitleWhite, Qt::AlignCenter);
             pair.Label->setObjectName(name + "Label");
             pair.Label->setMouseTracking(true);
         }
@@ -82,9 +94,9 @@ SkinnedWindow::~SkinnedWindow()
 ButtonPair& SkinnedWindow::Pair(std::string_view name)
 {
     for (ButtonPair& pair : pairs_)
-        if (pair.Spec.Name == name)
+        if (pair.Layout.Name == name)
             return pair;
-    throw std::out_of_range("no button pair " + std::string(name) + " on " + spec_.Name);
+    throw std::out_of_range("no button pair " + std::string(name) + " on " + layout_.Name);
 }
 
 void SkinnedWindow::OnClick(std::string_view pairName, std::function<void()> handler)
@@ -144,7 +156,7 @@ void SkinnedWindow::ApplyHover(const HoverState& next)
 void SkinnedWindow::PairMouseMove(std::string_view name)
 {
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
-        if (pairs_[i].Spec.Name == name) {
+        if (pairs_[i].Layout.Name == name) {
             ApplyHover(HoverOverPair(Lit(), i, pairs_[i].A->isEnabled()));
             return;
         }
@@ -179,7 +191,7 @@ bool SkinnedWindow::eventFilter(QObject* watched, QEvent* event)
         return false;
     switch (event->type()) {
     case QEvent::MouseMove:
-        PairMouseMove(pair->Spec.Name);
+        PairMouseMove(pair->Layout.Name);
         return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -191,7 +203,7 @@ bool SkinnedWindow::eventFilter(QObject* watched, QEvent* event)
         const bool wasPressed = pressedOn_ == watched && mouse->button() == Qt::LeftButton;
         pressedOn_ = nullptr;
         const QPoint inWindow = static_cast<QWidget*>(watched)->mapTo(this, mouse->position().toPoint());
-        if (wasPressed && pair->Spec.Geometry.contains(inWindow) && pair->Click) {
+        if (wasPressed && pair->Layout.Geometry.contains(inWindow) && pair->Click) {
             const std::function<void()> click = pair->Click; // the handler may replace itself
             click();
         }
@@ -204,7 +216,7 @@ bool SkinnedWindow::eventFilter(QObject* watched, QEvent* event)
 
 void SkinnedWindow::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !InDragStrip(spec_, event->position().toPoint())) {
+    if (event->button() != Qt::LeftButton || !InDragStrip(layout_, event->position().toPoint())) {
         QWidget::mousePressEvent(event);
         return;
     }
@@ -287,6 +299,16 @@ void SkinnedWindow::hideEvent(QHideEvent* event)
         manualDrag_ = false;
         releaseMouse();
     }
-    if (loop_)
+    if (loop_ && !event->spontaneous()) // hidden by the program, not by the desktop
         loop_->quit();
+}
+
+void SkinnedWindow::keyPressEvent(QKeyEvent* event)
+{
+    // The buttons take no focus; Escape is the keyboard's way out of a modal window.
+    if (loop_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -19,7 +19,7 @@ class QEventLoop;
 
 // The widgets of one skinned button. Label is null on pairs without a caption.
 struct ButtonPair {
-    PairSpec Spec;
+    PairLayout Layout;
     QLabel* A = nullptr;
     QLabel* B = nullptr;
     QLabel* Label = nullptr;
@@ -30,15 +30,15 @@ class SkinnedWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // Builds WndImage, applies the outline when the spec asks for one, then the pairs in restore
+    // Builds WndImage, applies the outline when the layout asks for one, then the pairs in restore
     // order (A visible, B hidden, caption on top). Texts are the subclass's business.
-    explicit SkinnedWindow(WindowSpec spec, QWidget* parent = nullptr);
+    explicit SkinnedWindow(WindowSpec layout, QWidget* parent = nullptr);
     ~SkinnedWindow() override;
 
-    const WindowSpec& Spec() const { return spec_; }
+    const WindowSpec& Layout() const { return layout_; }
     QLabel* WndImage = nullptr;
 
-    // Throws std::out_of_range for a name the spec does not have: a programming error.
+    // Throws std::out_of_range for a name the layout does not have: a programming error.
     ButtonPair& Pair(std::string_view name);
     std::vector<ButtonPair>& Pairs() { return pairs_; }
 
@@ -58,7 +58,8 @@ public:
     void CenterOnScreen();
     void CenterOver(QWidget* other);
 
-    // Shows the window application-modal and returns when it has been closed or hidden.
+    // Shows the window application-modal and returns when it has been closed or hidden. Escape
+    // closes it, as the system's close command would.
     void exec();
     bool IsModalRunning() const { return loop_ != nullptr; }
 
@@ -69,12 +70,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ButtonPair* PairOf(QObject* widget);
     void ApplyHover(const HoverState& next);
 
-    WindowSpec spec_;
+    WindowSpec layout_;
     std::vector<ButtonPair> pairs_;
     QPointer<QObject> pressedOn_;
     bool manualDrag_ = false;   // no system move loop (X11 without a window manager)

@@ -7,100 +7,100 @@ QString SkinPath(const std::string& window, const std::string& picture)
     return QStringLiteral(":/skin/%1/%2.png").arg(QString::fromStdString(window), QString::fromStdString(picture));
 }
 
-PairSpec Pair(const std::string& window, const std::string& name, QRect geometry, bool hasLabel = true)
+PairLayout Pair(const std::string& window, const std::string& name, QRect geometry, bool hasLabel = true)
 {
-    return PairSpec{name, geometry, SkinPath(window, name + "A"), SkinPath(window, name + "B"), hasLabel};
+    return PairLayout{name, geometry, SkinPath(window, name + "A"), SkinPath(window, name + "B"), hasLabel};
 }
 
 WindowSpec Dialog(const std::string& name, QSize client, QSize background, int strip)
 {
-    WindowSpec spec;
-    spec.Name = name;
-    spec.ClientSize = client;
-    spec.Background = SkinPath(name, "WndImage");
-    spec.BackgroundSize = background;
-    spec.RoundedOutline = true;
-    spec.DragStripHeight = strip;
-    spec.DragStripRight = client.width();
-    return spec;
+    WindowSpec layout;
+    layout.Name = name;
+    layout.ClientSize = client;
+    layout.Background = SkinPath(name, "WndImage");
+    layout.BackgroundSize = background;
+    layout.RoundedOutline = true;
+    layout.DragStripHeight = strip;
+    layout.DragStripRight = client.width();
+    return layout;
 }
 
 } // namespace
 
 WindowSpec MainWindowSpec()
 {
-    WindowSpec spec;
-    spec.Name = "TForm1";
-    spec.ClientSize = QSize(706, 560);
-    spec.Background = SkinPath(spec.Name, "WndImage");
-    spec.BackgroundSize = spec.ClientSize;
-    spec.RoundedOutline = false;
-    spec.DragStripHeight = 32; // top of TopBevel
-    spec.DragStripRight = 538; // left of TopButton1A
-    spec.Pairs = {
-        Pair(spec.Name, "TopButton1", QRect(538, 4, 30, 22), false),
-        Pair(spec.Name, "TopButton2", QRect(566, 4, 30, 22), false),
-        Pair(spec.Name, "TopButton3", QRect(595, 4, 30, 22), false),
-        Pair(spec.Name, "TopButton4", QRect(624, 4, 30, 22), false),
-        Pair(spec.Name, "TopButton5", QRect(654, 5, 36, 22), false),
-        Pair(spec.Name, "Button1", QRect(252, 488, 144, 60)),
-        Pair(spec.Name, "Button2", QRect(400, 488, 144, 60)),
-        Pair(spec.Name, "Button3", QRect(548, 488, 144, 60)),
+    WindowSpec layout;
+    layout.Name = "TForm1";
+    layout.ClientSize = QSize(706, 560);
+    layout.Background = SkinPath(layout.Name, "WndImage");
+    layout.BackgroundSize = layout.ClientSize;
+    layout.RoundedOutline = false;
+    layout.DragStripHeight = 32; // top of TopBevel
+    layout.DragStripRight = 538; // left of TopButton1A
+    layout.Pairs = {
+        Pair(layout.Name, "TopButton1", QRect(538, 4, 30, 22), false),
+        Pair(layout.Name, "TopButton2", QRect(566, 4, 30, 22), false),
+        Pair(layout.Name, "TopButton3", QRect(595, 4, 30, 22), false),
+        Pair(layout.Name, "TopButton4", QRect(624, 4, 30, 22), false),
+        Pair(layout.Name, "TopButton5", QRect(654, 5, 36, 22), false),
+        Pair(layout.Name, "Button1", QRect(252, 488, 144, 60)),
+        Pair(layout.Name, "Button2", QRect(400, 488, 144, 60)),
+        Pair(layout.Name, "Button3", QRect(548, 488, 144, 60)),
     };
-    return spec;
+    return layout;
 }
 
 WindowSpec OptionsSpec()
 {
-    WindowSpec spec = Dialog("TForm2", QSize(320, 190), QSize(320, 190), 46); // top of Label1
-    spec.Pairs = {
-        Pair(spec.Name, "Button1", QRect(271, 87, 31, 25), false),
-        Pair(spec.Name, "Button2", QRect(58, 138, 93, 30)),
-        Pair(spec.Name, "Button3", QRect(170, 138, 93, 30)),
+    WindowSpec layout = Dialog("TForm2", QSize(320, 190), QSize(320, 190), 46); // top of Label1
+    layout.Pairs = {
+        Pair(layout.Name, "Button1", QRect(271, 87, 31, 25), false),
+        Pair(layout.Name, "Button2", QRect(58, 138, 93, 30)),
+        Pair(layout.Name, "Button3", QRect(170, 138, 93, 30)),
     };
-    return spec;
+    return layout;
 }
 
 WindowSpec AboutSpec()
 {
     // The artwork is one pixel taller than the window, and the outline follows the artwork.
-    WindowSpec spec = Dialog("TForm3a", QSize(400, 230), QSize(400, 231), 52); // top of VersionLabel
-    spec.Pairs = {Pair(spec.Name, "Button1", QRect(162, 188, 93, 30))};
-    return spec;
+    WindowSpec layout = Dialog("TForm3a", QSize(400, 230), QSize(400, 231), 52); // top of VersionLabel
+    layout.Pairs = {Pair(layout.Name, "Button1", QRect(162, 188, 93, 30))};
+    return layout;
 }
 
 WindowSpec InformationSpec()
 {
-    WindowSpec spec = Dialog("TForm4a", QSize(320, 190), QSize(320, 190), 44); // top of InfoLabel
-    spec.Pairs = {Pair(spec.Name, "Button1", QRect(114, 140, 93, 30))};
-    return spec;
+    WindowSpec layout = Dialog("TForm4a", QSize(320, 190), QSize(320, 190), 44); // top of InfoLabel
+    layout.Pairs = {Pair(layout.Name, "Button1", QRect(114, 140, 93, 30))};
+    return layout;
 }
 
 WindowSpec ConfirmationSpec()
 {
-    WindowSpec spec = Dialog("TForm4b", QSize(320, 190), QSize(320, 190), 44); // top of InfoLabel
-    spec.Pairs = {
-        Pair(spec.Name, "Button1", QRect(58, 140, 93, 30)),
-        Pair(spec.Name, "Button2", QRect(170, 140, 93, 30)),
+    WindowSpec layout = Dialog("TForm4b", QSize(320, 190), QSize(320, 190), 44); // top of InfoLabel
+    layout.Pairs = {
+        Pair(layout.Name, "Button1", QRect(58, 140, 93, 30)),
+        Pair(layout.Name, "Button2", QRect(170, 140, 93, 30)),
     };
-    return spec;
+    return layout;
 }
 
 WindowSpec NoteSpec()
 {
-    WindowSpec spec = Dialog("TForm4c", QSize(320, 240), QSize(320, 240), 40);
-    spec.Pairs = {Pair(spec.Name, "Button1", QRect(110, 196, 93, 30))};
-    return spec;
+    WindowSpec layout = Dialog("TForm4c", QSize(320, 240), QSize(320, 240), 40);
+    layout.Pairs = {Pair(layout.Name, "Button1", QRect(110, 196, 93, 30))};
+    return layout;
 }
 
-std::vector<WindowSpec> AllWindowSpecs()
+std::vector<WindowSpec> AllWindows()
 {
     return {MainWindowSpec(), OptionsSpec(), AboutSpec(), InformationSpec(), ConfirmationSpec(), NoteSpec()};
 }
 
-bool InDragStrip(const WindowSpec& spec, QPoint p)
+bool InDragStrip(const WindowSpec& layout, QPoint p)
 {
-    return p.y() < spec.DragStripHeight && p.x() < spec.DragStripRight;
+    return p.y() < layout.DragStripHeight && p.x() < layout.DragStripRight;
 }
 
 HoverState HoverOverPair(const HoverState& lit, std::size_t pair, bool pairEnabled)

@@ -13,7 +13,7 @@
 #include <vector>
 
 // One skinned button: picture A (normal), picture B (lit) and an optional caption label.
-struct PairSpec {
+struct PairLayout {
     std::string Name;   // "TopButton1", "Button2": the widgets are Name + "A", "B", "Label"
     QRect Geometry;     // A and B lie here; the caption label is centred on it
     QString PictureA;   // Qt resource paths
@@ -29,7 +29,7 @@ struct WindowSpec {
     bool RoundedOutline = false;
     int DragStripHeight = 0;   // y < this drags ...
     int DragStripRight = 0;    // ... when also x < this (dialogs: the whole width)
-    std::vector<PairSpec> Pairs; // in restore order
+    std::vector<PairLayout> Pairs; // in restore order
 };
 
 WindowSpec MainWindowSpec();    // TForm1
@@ -38,10 +38,10 @@ WindowSpec AboutSpec();         // TForm3a
 WindowSpec InformationSpec();   // TForm4a
 WindowSpec ConfirmationSpec();  // TForm4b
 WindowSpec NoteSpec();          // TForm4c
-std::vector<WindowSpec> AllWindowSpecs();
+std::vector<WindowSpec> AllWindows();
 
 // True when a press at this point (window coordinates) moves the window: both comparisons strict.
-bool InDragStrip(const WindowSpec& spec, QPoint pointInWindow);
+bool InDragStrip(const WindowSpec& layout, QPoint pointInWindow);
 
 // Which pairs show their lit picture B, one flag per pair in restore order.
 using HoverState = std::vector<bool>;

@@ -46,7 +46,7 @@ void TForm1::PreviewItemClick()
     const std::optional<ImageKind> kind = KindOfCaption(PreviewList->item(0)->text().toStdString());
     if (!kind)
         return;
-    const std::unique_ptr<VolumeSession> volume = OpenOperationVolume(Geometry.DriveName);
+    std::unique_ptr<VolumeSession> volume = OpenOperationVolume(Geometry.DriveName);
     if (!volume)
         return;
     const std::string path = PreviewFilePath(TempFolder, *kind);
@@ -61,7 +61,10 @@ void TForm1::PreviewItemClick()
     if (cluster == 0)
         return;
     WriteFindWork work;
-    switch (WriteFindFile(Finds->Pictures(), *kind, cluster, path, work)) {
+    const WriteFindResult written = WriteFindFile(Finds->Pictures(), *kind, cluster, path, work);
+    // The viewer needs the file, not the volume.
+    volume.reset();
+    switch (written) {
     case WriteFindResult::Skipped:
         return;
     case WriteFindResult::WriteFailed:

@@ -78,7 +78,7 @@ void TForm1::Button2Click()
         return;
     if (ShowNote)
         ShowImportantNote(this);
-    // One descriptor of the scanned volume serves every find's read.
+    // Every read of the restore goes through one descriptor of the scanned volume.
     const std::unique_ptr<VolumeSession> volume = OpenOperationVolume(Geometry.DriveName);
     if (!volume)
         return;

@@ -165,6 +165,7 @@ void DialogScript::Poll()
     if (!modal || !modal->isVisible() || answered_.contains(modal))
         return;
     answered_.append(modal);
+    modal->installEventFilter(this); // its next showing is a new dialog
     const QString name = modal->objectName().isEmpty() ? QString::fromLatin1(modal->metaObject()->className())
                                                        : modal->objectName();
     const auto* info = modal->findChild<QLabel*>(QStringLiteral("InfoLabel"));
@@ -183,6 +184,13 @@ void DialogScript::Poll()
         if (target)
             act(*target);
     });
+}
+
+bool DialogScript::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide)
+        answered_.removeAll(static_cast<QWidget*>(watched));
+    return false;
 }
 
 UrlRecorder::UrlRecorder(const QStringList& schemes) : schemes_(schemes)

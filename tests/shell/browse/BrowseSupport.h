@@ -68,6 +68,9 @@ public:
     std::size_t Left() const { return steps_.size(); }
     QStringList Seen;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Poll();
 

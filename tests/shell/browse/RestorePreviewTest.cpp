@@ -238,7 +238,7 @@ void RestorePreviewTest::previewWritesTheTopmostSelectedFind_data()
     QTest::addColumn<bool>("doubleClick");
     QTest::newRow("jpg, two selected, menu") << QStringLiteral("jpg") << false;
     QTest::newRow("gif, double-click") << QStringLiteral("gif") << true;
-    QTest::newRow("png, two selected, menu") << QStringLiteral("png") << false;
+    QTest::newRow("png, double-click") << QStringLiteral("png") << true;
 }
 
 void RestorePreviewTest::previewWritesTheTopmostSelectedFind()
@@ -255,10 +255,14 @@ void RestorePreviewTest::previewWritesTheTopmostSelectedFind()
     Fill(ending.c_str());
     QListWidget* list = form_->PreviewList;
     if (doubleClick) {
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(1)).center());
+        // A double-click is a click and a second press that the system marks as double.
+        const QPoint at = list->visualItemRect(list->item(1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     } else {
+        // Two selected: the one nearer the top is previewed.
         ClickItem(list, 1);
-        ClickItem(list, list->count() - 1, Qt::ControlModifier);
+        ClickItem(list, 2, Qt::ControlModifier);
         form_->PreviewItem->trigger();
     }
     QCOMPARE(viewer.Opened, QList<QUrl>({QUrl::fromLocalFile(QString::fromStdString(path))}));

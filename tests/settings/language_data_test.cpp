@@ -50,6 +50,9 @@ const std::vector<Text> TextTable = {
     {"File", "Message9", "file(s) restored!"},
     {"File", "Message10", "file(s) could not be written!"},
     {"File", "Message11", "The folder for restored files lies on the volume being scanned!"},
+    {"File", "Message12",
+     "The restore folder is on the scanned drive: writing there can overwrite pictures not yet recovered. Choose a "
+     "folder on another drive. Restore anyway?"},
     {"Messages", "HelpNotFound", "Help file not found!"},
     {"Messages", "Information", "Information"},
     {"Messages", "Confirmation", "Confirmation"},

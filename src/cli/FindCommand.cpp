@@ -1,5 +1,6 @@
 #include "cli/CliScan.h"
 #include "cli/Commands.h"
+#include "platform/VolumeSession.h"
 
 #include <cstdio>
 #include <string>
@@ -12,7 +13,9 @@ int RunFindCommand(std::span<const std::string_view> args)
     }
     FoundImages finds{std::string()};
     TerminalScanHost host(finds, true);
-    if (!PrepareSource(std::string(args[0])))
+    const std::string source(args[0]);
+    const VolumeSession session(source);
+    if (!PrepareSource(source))
         return 1;
     ScanPreparedVolume(host, finds);
     return 0;

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 
 #include "cli/CliScan.h"
+#include "platform/VolumeSession.h"
 #include "volume/Unit0.h"
 
 #include <cinttypes>
@@ -15,7 +16,9 @@ int RunProbeCommand(std::span<const std::string_view> args)
         std::fputs("usage: quillory-cli probe SOURCE\n", stderr);
         return 2;
     }
-    if (!PrepareSource(std::string(args.front())))
+    const std::string source(args.front());
+    const VolumeSession session(source);
+    if (!PrepareSource(source))
         return 1;
 
     const VolumeGeometry& g = Geometry;

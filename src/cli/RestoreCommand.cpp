@@ -1,6 +1,7 @@
 #include "cli/CliScan.h"
 #include "cli/Commands.h"
 #include "platform/SameVolume.h"
+#include "platform/VolumeSession.h"
 #include "recovery/RestoreTally.h"
 #include "settings/LanguageFiles.h"
 
@@ -91,6 +92,8 @@ int RunRestoreCommand(std::span<const std::string_view> args)
         return 1;
     }
 
+    // One descriptor serves the preparation, the scan and every restore read.
+    const VolumeSession session(options->Source);
     if (!PrepareSource(options->Source))
         return 1;
     // Created before the scan, so that a long scan is not spent for a folder that cannot be had.

@@ -26,9 +26,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // Messages come from the same language file and setting as the desktop program's.
+    // Messages come from the same language file and setting as the desktop program's. The store
+    // is only read: under sudo with the user's HOME a store made here would belong to root.
     InitProgramFolders();
-    LoadSettings();
+    LoadSettings(SettingsWrites::Never);
     LoadLanguageFile();
 
     const std::string_view command = args.front();

@@ -3,6 +3,8 @@
 // find's first cluster. It may start from a FindList.txt left beside the program; it never writes.
 #pragma once
 
+#include "settings/LanguageFiles.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,14 +12,9 @@
 
 class FoundList {
 public:
-    struct Entry {
-        std::string Key;
-        std::string Value;
-    };
-    struct Section {
-        std::string Name;
-        std::vector<Entry> Entries;
-    };
+    // FindList.txt has the language files' ini form, so it shares their parser and its types.
+    using Entry = LanguageEntry;
+    using Section = LanguageSection;
 
     FoundList() = default;
 
@@ -25,9 +22,9 @@ public:
     // damaged file never fails: whatever lines make sense are kept, the rest is ignored.
     explicit FoundList(const std::string& path);
 
-    // Reads ini text ("[Section]" lines and "key=value" lines) into the store, after what is
-    // already there. Lines before the first section, comments (";" or "#") and lines without "="
-    // are ignored.
+    // Reads ini text into the store, after what is already there, by the language files' rules
+    // (ParseLanguageText): of two sections or keys of one name, ignoring case, the first counts,
+    // so a section already in the store is skipped whole.
     void LoadText(std::string_view text);
 
     // Appends key=value to section, creating the section at the end when it is new. The caller

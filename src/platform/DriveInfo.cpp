@@ -1,6 +1,7 @@
 #include "platform/DriveInfo.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/VolumeSession.h"
 
 #include <cerrno>
 
@@ -34,9 +35,11 @@ std::int64_t DriveTotalSize(const std::string& path)
         return static_cast<std::int64_t>(info.st_size);
     if (!S_ISBLK(info.st_mode))
         return -1;
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const int shared = SessionDescriptorFor(path);
+    const FileDescriptor own(shared < 0 ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+    const int fd = shared >= 0 ? shared : own.Get();
     std::uint64_t bytes = 0;
-    if (!fd.Valid() || ::ioctl(fd.Get(), BLKGETSIZE64, &bytes) != 0 || bytes > INT64_MAX)
+    if (fd < 0 || ::ioctl(fd, BLKGETSIZE64, &bytes) != 0 || bytes > INT64_MAX)
         return -1;
     return static_cast<std::int64_t>(bytes);
 }

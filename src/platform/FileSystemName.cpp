@@ -1,5 +1,7 @@
 #include "platform/FileSystemName.h"
 
+#include "platform/VolumeSession.h"
+
 #include <blkid/blkid.h>
 
 #include <cstring>
@@ -26,9 +28,13 @@ std::string LookUp(blkid_probe probe, const char* name)
 
 std::string ProbeFileSystemName(const std::string& path)
 {
-    // libblkid opens the device read-only.
-    const Probe probe(blkid_new_probe_from_filename(path.c_str()));
+    // libblkid opens the device read-only, or probes the operation's descriptor when one is held
+    // (a device this user may not open himself).
+    const int shared = SessionDescriptorFor(path);
+    const Probe probe(shared >= 0 ? blkid_new_probe() : blkid_new_probe_from_filename(path.c_str()));
     if (!probe)
+        return {};
+    if (shared >= 0 && blkid_probe_set_device(probe.get(), shared, 0, 0) != 0)
         return {};
     blkid_probe_enable_superblocks(probe.get(), 1);
     blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_TYPE | BLKID_SUBLKS_VERSION);

@@ -24,7 +24,8 @@ struct FileContent {
 FileContent ReadWholeFile(const std::string& path)
 {
     FileContent content;
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK a FIFO at path would wait for a writer forever.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.Valid()) {
         content.Exists = errno != ENOENT && errno != ENOTDIR;
         return content;
@@ -154,7 +155,11 @@ bool UpdateRegistryFile(const std::string& path, const std::function<void(RegDoc
         while (::flock(lock.Get(), LOCK_EX) != 0 && errno == EINTR) {
         }
 
+    // A store that is there but cannot be read may well hold the user's values; replacing it
+    // would lose them for good, so the write is lost instead.
     const FileContent content = ReadWholeFile(path);
+    if (content.Exists && !content.Readable)
+        return false;
     RegDocument document = ParseContent(content);
     const bool damaged = document.Damaged;
     edit(document);

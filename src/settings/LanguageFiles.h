@@ -23,12 +23,12 @@ using LanguageTable = std::vector<LanguageSection>;
 // The texts of the language file in use; empty until LoadLanguageFile, and when no file exists.
 inline LanguageTable LanguageTexts;
 
-// Parses a language file: UTF-8 (ill-formed bytes become U+FFFD), an optional byte-order mark,
-// lines ending in CR LF, LF or CR, each trimmed of blanks and control characters. Empty lines
-// and lines starting with ";" are skipped; "[Name]" opens a section; "key=value" inside a
-// section is an entry, both sides trimmed, the value taken literally. Of two sections with the
-// same name (ignoring ASCII case) the first is kept and the second skipped whole; of two equal
-// keys in a section the first wins. Never fails.
+// Parses a language file, or any ini text of its form (FindList.txt): UTF-8 (ill-formed bytes
+// become U+FFFD), an optional byte-order mark, lines ending in CR LF, LF or CR, each trimmed of
+// blanks and control characters. Empty lines and lines starting with ";" are skipped; "[Name]"
+// opens a section; "key=value" inside a section is an entry, both sides trimmed, the value taken
+// literally. Of two sections with the same name (ignoring ASCII case) the first is kept and the
+// second skipped whole; of two equal keys in a section the first wins. Never fails.
 LanguageTable ParseLanguageText(std::string_view text);
 
 // The value of section/key (both matched ignoring ASCII case), or englishDefault when either is

@@ -96,7 +96,7 @@ void WriteRegBool(RegistryRoot root, std::string_view keyPath, std::string_view 
     }
 }
 
-void LoadSettings() noexcept
+void LoadSettings(SettingsWrites writes) noexcept
 {
     LanguageNumber = 1;
     ShowNote = true;
@@ -116,6 +116,8 @@ void LoadSettings() noexcept
         if (const RegValue* showNote = FindRegValue(document, key, "ShowNote"))
             if (showNote->Type == RegValueType::Dword)
                 ShowNote = showNote->Number != 0;
+        if (writes == SettingsWrites::Never)
+            return;
 
         const std::vector<RegValue> defaults = {
             StringValue("DisplayName", "Quillory"),

@@ -44,11 +44,17 @@ void WriteRegBool(RegistryRoot root, std::string_view keyPath, std::string_view 
 // Files") and TempFolder (TEMP, else TMP, each through CleanPathText; else TMPDIR; else /tmp).
 void InitProgramFolders() noexcept;
 
-// Sets LanguageNumber 1 and ShowNote true, then reads Language, SaveDir and ShowNote, writing
-// the default of every setting that is missing (DisplayName, Version, Language, SaveDir,
-// ShowNote). A value of an unexpected type leaves its default in memory and stays as stored.
-// Start-up goes on whatever the store does.
-void LoadSettings() noexcept;
+// Whether LoadSettings may write the store. The desktop program seeds it; quillory-cli only
+// reads, since run with sudo and the user's HOME it would leave a store owned by root.
+enum class SettingsWrites { SeedMissing, Never };
+
+// Sets LanguageNumber 1 and ShowNote true, then reads Language, SaveDir and ShowNote. With
+// SeedMissing it writes the default of every setting that is missing (DisplayName, Version,
+// Language, SaveDir, ShowNote); with Never it creates and writes nothing. A value of an
+// unexpected type leaves its default in memory and stays as stored. A store that exists but
+// cannot be read is left as it is: the defaults then live in memory only. Start-up goes on
+// whatever the store does.
+void LoadSettings(SettingsWrites writes = SettingsWrites::SeedMissing) noexcept;
 
 // %NAME% references replaced by the environment's values; an unknown name stays as written.
 std::string ExpandFolderVariables(std::string_view text);

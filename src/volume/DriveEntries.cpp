@@ -3,6 +3,7 @@
 #include "platform/DriveInfo.h"
 #include "platform/DriveList.h"
 #include "platform/FileSystemName.h"
+#include "platform/VolumeSession.h"
 #include "volume/Unit0.h"
 
 namespace {
@@ -38,6 +39,7 @@ std::string DriveEntryText(const std::string& path, FileSystemKind kind)
 
 std::string DriveEntryOf(const BlockDevice& device)
 {
+    const VolumeSession session(device.Path);
     FileSystemKind kind = ClassifyVolume(device.Path).Kind;
     if (kind == FileSystemKind::None && DriveAccessDenied(device.Path))
         kind = KindOfName(UdevFileSystemName(device.Path));

@@ -1,7 +1,9 @@
-// Reading the raw volume of a drive. Every call opens and closes the device, read-only.
+// Reading the raw volume of a drive, read-only: through the descriptor of the operation's
+// VolumeSession when one is held, otherwise opening and closing the device for each call.
 #include "volume/Unit0.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/VolumeSession.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,8 +14,10 @@ bool ReadSectorsOf(const std::string& path, std::uint32_t sector, std::uint32_t 
                    void* buffer, std::size_t count)
 {
     auto* bytes = static_cast<std::uint8_t*>(buffer);
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.Valid()) {
+    const int shared = SessionDescriptorFor(path);
+    const FileDescriptor own(shared < 0 ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+    const int fd = shared >= 0 ? shared : own.Get();
+    if (fd < 0) {
         if (count > 0)
             std::memset(bytes, 0, count);
         return false;
@@ -25,7 +29,7 @@ bool ReadSectorsOf(const std::string& path, std::uint32_t sector, std::uint32_t 
     const std::uint64_t offset = std::uint64_t{sector} * bytesPerSector;
     std::size_t delivered = 0;
     while (delivered < count) {
-        const ssize_t got = ::pread(fd.Get(), bytes + delivered, count - delivered,
+        const ssize_t got = ::pread(fd, bytes + delivered, count - delivered,
                                     static_cast<off_t>(offset + delivered));
         if (got < 0 && errno == EINTR)
             continue;

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const FoundList::Entry& entry : section.Entries) {
             if (!OneTrimmedLine(entry.Key) || !OneTrimmedLine(entry.Value))
                 std::abort();
-            // Of equal keys the first counts; a section repeated under another case is merged.
+            // Of two keys or sections of one name, ignoring case, the first counts.
             const bool first = seen.insert(Lower(entry.Key)).second;
             if (first && list.Find(section.Name) == &section && entry.Value == "0" && list.ReadInteger(section.Name, entry.Key) != 0)
                 std::abort();

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,6 +201,96 @@ TEST(Settings, DamagedStoreGivesDefaultsAndIsKeptAsBad)
     }
 }
 
+// A store that exists but cannot be read may still hold InstallStat, SaveDir and Language: it is
+// never replaced, neither by the seeding nor by a later write; start-up goes on with defaults.
+// As root every file is readable, so the store here is something no read can take whole.
+TEST(Settings, UnreadableStoreIsLeftAlone)
+{
+    const struct {
+        const char* Name;
+        void (*Make)(const std::filesystem::path& store);
+    } cases[] = {
+        {"a folder", [](const std::filesystem::path& store) { WriteFileText(store / "inside", "kept"); }},
+        {"a FIFO",
+         [](const std::filesystem::path& store) {
+             std::filesystem::create_directories(store.parent_path());
+             ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+         }},
+        {"larger than any store",
+         [](const std::filesystem::path& store) {
+             WriteFileText(store, SettingsFile("\"Language\"=dword:00000002\n\"InstallStat\"=dword:00000001"));
+             std::filesystem::resize_file(store, 17 * 1024 * 1024);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto home = MakeScratchHome();
+        const auto store = RegistryFileIn(home);
+        c.Make(store);
+        const auto type = std::filesystem::status(store).type();
+
+        ::alarm(60);  // opening a FIFO must never block start-up
+        StartUp();
+        WriteRegBool(HKEY_CURRENT_USER, SettingsKeyPath, "ShowNote", false);
+        ::alarm(0);
+
+        EXPECT_EQ(LanguageNumber, 1);
+        EXPECT_TRUE(ShowNote);
+        EXPECT_EQ(RestoreFolder, (home / "Desktop" / "Restored Files").string());
+        EXPECT_EQ(std::filesystem::status(store).type(), type);
+        EXPECT_FALSE(std::filesystem::exists(store.string() + ".bad"));
+        if (std::filesystem::is_directory(store)) {
+            EXPECT_EQ(ReadFileText(store / "inside"), "kept");
+        }
+        if (std::filesystem::is_regular_file(store)) {
+            EXPECT_EQ(std::filesystem::file_size(store), 17u * 1024 * 1024);
+            EXPECT_TRUE(ReadFileText(store).starts_with("Windows Registry Editor"));
+        }
+        std::filesystem::remove_all(home);
+    }
+}
+
+// The same for a store its user may not read. Root reads every file, so then the start-up runs as
+// nobody in a child, from a home of its own under /tmp: the build tree may lie where nobody
+// cannot reach.
+TEST(Settings, StoreWithoutReadPermissionIsLeftAlone)
+{
+    char pattern[] = "/tmp/quillory-settings-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path home = pattern;
+    const auto store = RegistryFileIn(home);
+    const std::string content = SettingsFile("\"Language\"=dword:00000002\n\"InstallStat\"=dword:00000001");
+    WriteFileText(store, content);
+    ::chmod(store.c_str(), 0);
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+            ASSERT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
+    }
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (asRoot && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                       ::setresuid(65534, 65534, 65534) != 0))
+            _exit(3);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        StartUp();
+        WriteRegBool(HKEY_CURRENT_USER, SettingsKeyPath, "ShowNote", false);
+        _exit(LanguageNumber == 1 && ShowNote ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    ::chmod(store.c_str(), 0600);
+    EXPECT_EQ(ReadFileText(store), content);
+    EXPECT_FALSE(std::filesystem::exists(store.string() + ".bad"));
+    std::filesystem::remove_all(home);
+}
+
 // The store's folder lies under a regular file, so it can never be created, even by root.
 TEST(Settings, UnwritableStoreLosesWritesAndStartUpGoesOn)
 {
@@ -261,15 +353,33 @@ TEST(Settings, ConcurrentWritersNeverCorruptOrLoseValues)
     }
 }
 
-// The command-line companion runs the same start-up steps before it looks at its arguments.
-TEST(Settings, CommandLineStartUpSeedsTheStore)
+// quillory-cli only reads the settings: run with sudo and a kept HOME, a store it made would
+// belong to root and the desktop program could no longer write it.
+TEST(Settings, CommandLineReadsTheStoreButNeverWritesIt)
 {
     const auto home = MakeScratchHome();
-    const std::string command = std::string(QUILLORY_BIN_DIR) + "/quillory-cli no-such-command >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    const RegDocument stored = StoredDocument(home);
-    ASSERT_NE(FindRegValue(stored, Key, "Version"), nullptr);
-    EXPECT_EQ(FindRegValue(stored, Key, "Version")->Text, "2.4");
+    const auto cliSays = [](const std::string& args) {
+        const std::string command = std::string(QUILLORY_BIN_DIR) + "/quillory-cli " + args + " 2>&1";
+        std::string output;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+                output.append(buffer, n);
+            ::pclose(pipe);
+        }
+        return output;
+    };
+    const std::string missing = "find '" + (home / "no such volume.img").string() + "'";
+
+    EXPECT_NE(cliSays(missing).find("Drive not found!"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(home / "config"));
+
+    const std::string german = SettingsFile("\"Language\"=dword:00000002");
+    WriteFileText(RegistryFileIn(home), german);
+    EXPECT_NE(cliSays(missing).find("Laufwerk nicht gefunden!"), std::string::npos);
+    EXPECT_EQ(ReadFileText(RegistryFileIn(home)), german);
+    std::vector<std::string> stored;
+    for (const auto& entry : std::filesystem::directory_iterator(RegistryFileIn(home).parent_path()))
+        stored.push_back(entry.path().filename().string());
+    EXPECT_EQ(stored, std::vector<std::string>{"Quillory.reg"});
 }

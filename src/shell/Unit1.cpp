@@ -4,11 +4,7 @@
 #include "settings/RegUnit.h"
 #include "shell/DeviceMonitor.h"
 #include "shell/LinkLabel.h"
-<<<<<<< HEAD
-=======
 #include "shell/Links.h"
-#include "shell/MainWindowLayout.h"
->>>>>>> browse
 #include "shell/PictureImage.h"
 #include "shell/SingleInstance.h"
 #include "shell/dialogs/MessageDialogs.h"

@@ -1,5 +1,6 @@
 #include "shell/Unit1.h"
 
+#include "settings/InstallReport.h"
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
 #include "shell/DeviceMonitor.h"
@@ -318,7 +319,9 @@ void TForm1::ShowForm()
 {
     if (::OperationRunning)
         return;
-    // FIXME: the install report runs here, before the list is built, once it exists.
+    // Before the list is built; it holds the window until its one request has ended.
+    if (!ReadRegBool(HKEY_CURRENT_USER, SettingsKeyPath, "InstallStat"))
+        SendInstallReport();
     RefreshDriveList();
 }
 

@@ -4,6 +4,7 @@
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
 #include "shell/DeviceMonitor.h"
+#include "shell/HelpFile.h"
 #include "shell/LinkLabel.h"
 #include "shell/Links.h"
 #include "shell/PictureImage.h"
@@ -17,7 +18,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QFrame>
 #include <QColor>
 #include <QListWidget>
@@ -344,10 +344,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::TopButton2Click()
 {
-    const QString path = QString::fromStdString(ProgramFolder) + QStringLiteral("/Quillory.chm");
-    if (QFileInfo(path).isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    else
+    if (!OpenHelp(QString::fromStdString(ProgramFolder)))
         ShowInformation(Text("Messages", "HelpNotFound", "Help file not found!"));
 }
 

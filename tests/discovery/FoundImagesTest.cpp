@@ -1,8 +1,10 @@
 // The acceptance step: what a decoded candidate leaves behind (key, count, thumbnail, views), and
 // that a candidate which does not decode leaves nothing and uses no number.
-#include "TestSupport.h"
+#include "ListedFinds.h"
 
 #include "discovery/FoundImages.h"
+#include "support/Files.h"
+#include "support/PhotoVolumes.h"
 
 #include <gtest/gtest.h>
 

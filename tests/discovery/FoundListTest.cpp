@@ -1,7 +1,8 @@
 // The found-image list: FindList.txt read at creation, damaged files, value lookup, emptying.
-#include "TestSupport.h"
+#include "ListedFinds.h"
 
 #include "discovery/FoundList.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,11 @@
 // a run, how long each run read is, where the walk goes next, where it ends, Stop and the gauge.
 // Clusters are 512 bytes; a "signature" is "GIF" at a cluster start. Offers are recorded as
 // (cluster, bytes from that cluster to the end of the run read).
-#include "TestSupport.h"
-
 #include "discovery/ScanSteps.h"
 #include "discovery/Scans.h"
+#include "support/Files.h"
+#include "support/RecordingHost.h"
+#include "support/Scratch.h"
 #include "volume/Unit0.h"
 
 #include <gtest/gtest.h>

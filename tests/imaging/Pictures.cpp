@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <unistd.h>
 
@@ -18,7 +16,7 @@ const std::string& PictureFolder()
         namespace fs = std::filesystem;
         const fs::path script = fs::path(QUILLORY_FIXTURE_DIR) / "make_pictures.py";
         const auto stamp = fs::last_write_time(script).time_since_epoch().count();
-        const fs::path out = fs::path(QUILLORY_TEST_WORK_DIR) / ("pictures-" + std::to_string(stamp));
+        const fs::path out = WorkDir() / ("pictures-" + std::to_string(stamp));
         if (fs::exists(out))
             return out.string();
         const fs::path mine = out.string() + ".part" + std::to_string(::getpid());
@@ -42,12 +40,6 @@ std::string PicturePath(const std::string& name)
     return PictureFolder() + "/" + name;
 }
 
-Bytes ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 Bytes PictureBytes(const std::string& name)
 {
     Bytes bytes = ReadFileBytes(PicturePath(name));
@@ -62,16 +54,6 @@ std::vector<std::uint32_t> ReferencePixels(const std::string& name)
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = 0xFF000000u | (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
     return pixels;
-}
-
-std::string ScratchPath(const std::string& name)
-{
-    // ctest runs the tests of this executable side by side: one folder per process.
-    const std::string folder = std::string(QUILLORY_TEST_WORK_DIR) + "/scratch-" + std::to_string(::getpid());
-    std::filesystem::create_directories(folder);
-    const std::string path = folder + "/" + name;
-    std::filesystem::remove(path);
-    return path;
 }
 
 MemoryStream StreamOf(const Bytes& bytes)

@@ -4,26 +4,23 @@
 
 #include "imaging/MemoryStream.h"
 #include "imaging/PixelBitmap.h"
+#include "support/Files.h"
+#include "support/Scratch.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
-
-using Bytes = std::vector<std::uint8_t>;
 
 // The folder holding the generated pictures; generates them on first use (fails the test if
 // Pillow is missing).
 const std::string& PictureFolder();
 
 std::string PicturePath(const std::string& name);
-Bytes ReadFileBytes(const std::string& path);
 Bytes PictureBytes(const std::string& name);
 
 // NAME.rgb beside NAME.ext as 0xFFRRGGBB pixels.
 std::vector<std::uint32_t> ReferencePixels(const std::string& name);
-
-// A fresh scratch path in the work folder.
-std::string ScratchPath(const std::string& name);
 
 MemoryStream StreamOf(const Bytes& bytes);
 Bytes Concat(std::initializer_list<Bytes> parts);

@@ -1,5 +1,6 @@
 // The shared chrome: which points drag, which pair is lit, what the outline covers, and that the
 // pairs answer clicks and moves on the real widgets.
+#include "shell/dialogs/Unit4a.h"
 #include "shell/skin/SkinnedWindow.h"
 
 #include <QMouseEvent>
@@ -21,6 +22,31 @@ void SendMove(QWidget* widget, QPoint at, Qt::MouseButtons buttons = Qt::NoButto
     QMouseEvent move(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::NoButton, buttons,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &move);
+}
+
+// Presses at `at` (in `pressed`, or in the window's skin when null), drags by (40,25) and
+// releases; how far the window moved.
+QPoint DragMoves(SkinnedWindow& window, QWidget* pressed, QPoint at)
+{
+    if (!pressed)
+        pressed = window.WndImage;
+    window.move(100, 100);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return QPoint(-1, -1);
+    const QPoint before = window.pos();
+    const QPoint to = pressed->mapToGlobal(at + QPoint(40, 25));
+    QTest::mousePress(pressed, Qt::LeftButton, Qt::NoModifier, at);
+    QWidget* target = QWidget::mouseGrabber() ? QWidget::mouseGrabber() : pressed;
+    SendMove(target, target->mapFromGlobal(to), Qt::LeftButton);
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, target->mapFromGlobal(to));
+    return window.pos() - before;
+}
+
+QPoint DragMoves(const WindowSpec& layout, QWidget*, QPoint at)
+{
+    SkinnedWindow window(layout);
+    return DragMoves(window, nullptr, at);
 }
 
 } // namespace
@@ -76,24 +102,17 @@ private slots:
     }
 
     // A press in the strip and a drag moves the window (here by following the pointer, as the
-    // offscreen platform has no system move loop); a press just under it does not.
+    // offscreen platform has no system move loop); a press just under it does not. Labels drawn
+    // on the skin pass the press on: the title drags, the message does not.
     void pressAndDragMovesOnlyFromTheStrip()
     {
-        for (const auto& [start, moves] : {std::pair{QPoint(100, 31), true}, std::pair{QPoint(100, 32), false}}) {
-            SkinnedWindow window(MainWindowSpec());
-            window.move(100, 100);
-            window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
-            const QPoint before = window.pos();
-            QTest::mousePress(window.WndImage, Qt::LeftButton, Qt::NoModifier, start);
-            QWidget* target = QWidget::mouseGrabber() ? QWidget::mouseGrabber() : window.WndImage;
-            SendMove(target, target->mapFromGlobal(window.WndImage->mapToGlobal(start + QPoint(40, 25))), Qt::LeftButton);
-            QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier,
-                                target->mapFromGlobal(window.WndImage->mapToGlobal(start + QPoint(40, 25))));
-            QCOMPARE(window.pos() != before, moves);
-            if (moves)
-                QCOMPARE(window.pos(), before + QPoint(40, 25));
-        }
+        const QPoint followed(40, 25), stayed(0, 0);
+        QCOMPARE(DragMoves(MainWindowSpec(), nullptr, QPoint(100, 31)), followed);
+        QCOMPARE(DragMoves(MainWindowSpec(), nullptr, QPoint(100, 32)), stayed);
+        TForm4a information;
+        QCOMPARE(DragMoves(information, information.ActionLabel, QPoint(5, 5)), followed);
+        TForm4a again;
+        QCOMPARE(DragMoves(again, again.InfoLabel, QPoint(100, 2)), stayed);
     }
 
     void theTitleButtonsLieRightOfTheStrip()

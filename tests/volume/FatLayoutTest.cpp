@@ -2,8 +2,6 @@
 
 #include <regex>
 
-using namespace volumetest;
-
 namespace {
 
 // A volume of sectors sectors: the given boot sector, then bytes that say their own offset.
@@ -15,16 +13,6 @@ std::string MakeFatVolume(const std::string& name, const FatBoot& boot, std::siz
     const Bytes sector = MakeFatBoot(boot);
     std::copy(sector.begin(), sector.end(), image.begin());
     return WriteImage(name, image);
-}
-
-Bytes FileBytes(const std::string& path, std::uint64_t offset, std::size_t count)
-{
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(offset));
-    Bytes bytes(count);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
 }
 
 std::int64_t Match(const std::string& text, const std::string& pattern)
@@ -63,7 +51,7 @@ TEST(FatLayout, GeometryFromTheBootSector)
         EXPECT_EQ(FatClusterToSector(3), static_cast<std::uint32_t>(c.Cluster3));
         const std::uint32_t fatSectors = c.Kind == 16 ? c.Boot.FatSectors16 : c.Boot.FatSectors32;
         EXPECT_EQ(Geometry.FatBytes, static_cast<std::int32_t>(fatSectors * 512));
-        EXPECT_TRUE(Geometry.FatImage == FileBytes(path, c.Boot.Reserved * 512u, fatSectors * 512u));
+        EXPECT_TRUE(Geometry.FatImage == ReadFileRange(path, c.Boot.Reserved * 512u, fatSectors * 512u));
     }
 }
 
@@ -97,7 +85,7 @@ TEST(FatLayout, FailsOnlyWhenTheFatCannotBeRead)
     ASSERT_EQ(UseVolume(shortFat), 16);
     ASSERT_TRUE(LoadFatLayout());
     ASSERT_EQ(Geometry.FatImage.size(), 50u * 512);
-    EXPECT_TRUE(Bytes(Geometry.FatImage.begin(), Geometry.FatImage.begin() + 40 * 512) == FileBytes(shortFat, 60 * 512, 40 * 512));
+    EXPECT_TRUE(Bytes(Geometry.FatImage.begin(), Geometry.FatImage.begin() + 40 * 512) == ReadFileRange(shortFat, 60 * 512, 40 * 512));
     EXPECT_TRUE(std::all_of(Geometry.FatImage.begin() + 40 * 512, Geometry.FatImage.end(), [](std::uint8_t b) { return b == 0; }));
 
     // An unreadable boot sector reads as zeros: an empty FAT, read successfully.
@@ -143,7 +131,7 @@ TEST(FatLayout, RealVolumesMatchFsckFat)
         EXPECT_EQ(Geometry.BytesPerSector * Geometry.SectorsPerCluster, Match(report, R"((\d+) bytes per cluster)"));
         EXPECT_EQ(Geometry.FatBytes, Match(report, R"((\d+) bytes per FAT)"));
         const std::int64_t fatStart = Match(report, R"(First FAT starts at byte (\d+))");
-        EXPECT_TRUE(Geometry.FatImage == FileBytes(path, static_cast<std::uint64_t>(fatStart), static_cast<std::size_t>(Geometry.FatBytes)));
+        EXPECT_TRUE(Geometry.FatImage == ReadFileRange(path, static_cast<std::uint64_t>(fatStart), static_cast<std::size_t>(Geometry.FatBytes)));
         EXPECT_EQ(FatClusterToSector(2), Match(report, R"(Data area starts at byte \d+ \(sector (\d+)\))"));
         if (!fat32) {
             EXPECT_EQ(Geometry.FatRegionEnd, Match(report, R"(Root directory starts at byte \d+ \(sector (\d+)\))"));

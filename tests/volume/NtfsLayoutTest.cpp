@@ -1,9 +1,10 @@
-#include "SyntheticNtfs.h"
+#include "VolumeTestSupport.h"
 
+#include "support/SyntheticNtfs.h"
+
+#include <cstring>
 #include <random>
 #include <sstream>
-
-using namespace volumetest;
 
 namespace {
 

@@ -5,9 +5,8 @@
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
-
-using namespace volumetest;
 
 namespace {
 

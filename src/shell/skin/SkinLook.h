@@ -1,5 +1,5 @@
-// Fonts and text colours shared by the skinned windows: Verdana and Arial are drawn with their
-// metric stand-ins DejaVu Sans and Liberation Sans, always at pixel sizes.
+// Fonts, text colours and control styles shared by the skinned windows. Verdana and Arial are
+// drawn with their stand-ins DejaVu Sans and Liberation Sans, always at pixel sizes.
 #pragma once
 
 #include <QColor>

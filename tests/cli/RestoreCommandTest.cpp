@@ -1,35 +1,19 @@
-// quillory-cli find and restore, driven as a user would: output lines, files written, messages,
-// exit codes, the refusal of a folder on the scanned volume, and Ctrl-C.
-#include "TestSupport.h"
+// quillory-cli restore, driven as a user would: files written, messages, exit codes, and the
+// refusal of a folder on the scanned volume.
+#include "support/Commands.h"
+#include "support/PhotoVolumes.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <thread>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const Fat32Finds =
-    "Jpg\tImage 1.jpg\t4\t320x240\n"
-    "Gif\tImage 1.gif\t7\t60x40\n"
-    "Png\tImage 1.png\t10\t120x90\n"
-    "Jpg\tImage 2.jpg\t13\t200x150\n"
-    "Gif\tImage 2.gif\t16\t50x50\n"
-    "Png\tImage 2.png\t19\t33x17\n"
-    "Jpg\tImage 3.jpg\t22\t40x30\n";
 
 std::vector<std::string> Listing(const std::string& folder)
 {
@@ -38,47 +22,6 @@ std::vector<std::string> Listing(const std::string& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-TEST(CliFind, PrintsOneLinePerFindInTheOrderFound)
-{
-    const std::string image = VolumeImage("fat32_c4k");
-    ASSERT_EQ(ReadManifest("fat32_c4k")[1].FirstCluster, 4);
-    const CliResult result = RunCli({"find", image});
-    EXPECT_EQ(result.ExitCode, 0) << result.Err;
-    EXPECT_EQ(result.Out, Fat32Finds);
-    // Not a terminal: no bar, only the closing summary.
-    EXPECT_EQ(result.Err.find('\r'), std::string::npos);
-    EXPECT_NE(result.Err.find("3 JPG, 2 GIF, 2 PNG found"), std::string::npos) << result.Err;
-}
-
-TEST(CliFind, RefusesWhatItCannotScan)
-{
-    struct Case {
-        std::vector<std::string> Args;
-        int Exit;
-        const char* Message;
-    };
-    const std::string picture = PhotoVolumeFolder() + "/pictures/JFIF1.JPG";
-    const Case cases[] = {
-        {{"find"}, 2, "usage: quillory-cli find SOURCE"},
-        {{"find", "a.img", "b.img"}, 2, "usage: quillory-cli find SOURCE"},
-        {{"find", QUILLORY_TEST_WORK_DIR "/no such volume.img"}, 1, "Drive not found!"},
-        {{"find", picture}, 1, "The software supports only FAT and NTFS file systems!"},
-        {{"restore", VolumeImage("fat16_c2k")}, 2, "usage: quillory-cli restore"},
-        {{"restore", VolumeImage("fat16_c2k"), "--to"}, 2, "usage: quillory-cli restore"},
-        {{"restore", VolumeImage("fat16_c2k"), "--to", "x", "--kind", "bmp"}, 2, "usage: quillory-cli restore"},
-        {{"restore", picture, "--to", QUILLORY_TEST_WORK_DIR "/unused"}, 1, "The software supports only FAT and NTFS file systems!"},
-        {{"restore", VolumeImage("fat16_c2k"), "--to", QUILLORY_TEST_WORK_DIR "/no such parent/out"}, 1,
-         "Folder to save restored files does not exist!"},
-    };
-    for (const Case& c : cases) {
-        const CliResult result = RunCli(c.Args);
-        EXPECT_EQ(result.ExitCode, c.Exit) << c.Args.back();
-        EXPECT_NE(result.Err.find(c.Message), std::string::npos) << c.Args.back() << ": " << result.Err;
-        EXPECT_EQ(result.Out, "") << c.Args.back();
-    }
-    EXPECT_FALSE(fs::exists(QUILLORY_TEST_WORK_DIR "/unused"));
 }
 
 TEST(CliRestore, WritesEveryFindOrOneKindIntoTheFolder)
@@ -185,40 +128,6 @@ TEST(CliRestore, RefusesAFolderOnTheScannedVolume)
         EXPECT_NE(refusal.Result.Err.find("The folder for restored files lies on the volume being scanned!"), std::string::npos)
             << refusal.Name << ": " << refusal.Result.Err;
     }
-}
-
-TEST(CliFind, CtrlCStopsTheScanAndKeepsTheFinds)
-{
-    // The 2 GiB volume: its pictures come first, then a long walk over free clusters.
-    const std::string image = VolumeImage("fat32_c32k");
-    const std::string scratch = FreshFolder("cli_interrupt");
-    const std::string outPath = scratch + "/out", errPath = scratch + "/err";
-    std::string program = std::string(QUILLORY_BIN_DIR) + "/quillory-cli", find = "find", source = image;
-    char* argv[] = {program.data(), find.data(), source.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const auto lines = [&outPath] {
-        const auto bytes = ReadFileBytes(outPath);
-        return std::count(bytes.begin(), bytes.end(), '\n');
-    };
-    while (lines() < 7 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    kill(pid, SIGINT);
-    int status = 0;
-    waitpid(pid, &status, 0);
-
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    const auto out = ReadFileBytes(outPath), err = ReadFileBytes(errPath);
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 7);
-    EXPECT_NE(std::string(err.begin(), err.end()).find("(stopped)"), std::string::npos) << std::string(err.begin(), err.end());
 }
 
 } // namespace

@@ -1,16 +1,21 @@
 // quillory-cli probe and drives, run as the user runs them.
 #include "discovery/FindPreparation.h"
+#include "support/Commands.h"
+#include "support/Scratch.h"
+#include "support/VolumeImages.h"
+#include "volume/Unit0.h"
 
-#include "VolumeTestSupport.h"
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace volumetest;
-
 namespace {
 
-const std::string Cli = std::string(QUILLORY_BIN_DIR) + "/quillory-cli";
+const std::string Cli = CliPath();
 
 std::string Quoted(const std::string& text)
 {

@@ -1,11 +1,12 @@
 #include "platform/VolumeSession.h"
+#include "support/Files.h"
+#include "support/Scratch.h"
 #include "volume/Unit0.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <fcntl.h>
@@ -14,10 +15,8 @@ namespace {
 
 std::string WriteFile(const std::string& name, const std::string& bytes)
 {
-    const std::filesystem::path folder = std::filesystem::path(QUILLORY_TEST_WORK_DIR) / "sessions";
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
+    const std::string path = ScratchPath(name);
+    WriteFileText(path, bytes);
     return path;
 }
 
@@ -61,7 +60,7 @@ TEST(VolumeSession, ReadsGoThroughTheOperationsDescriptor)
 
 TEST(VolumeSession, UnopenableVolumeHoldsNothing)
 {
-    const std::string missing = (std::filesystem::path(QUILLORY_TEST_WORK_DIR) / "no-such.img").string();
+    const std::string missing = ScratchPath("no-such.img");
     const VolumeSession session(missing);
     EXPECT_FALSE(session.Holds());
     EXPECT_EQ(ReadAt(missing, 0), "failed");

@@ -1,8 +1,11 @@
 #include "discovery/FindSignature.h"
 
-#include "VolumeTestSupport.h"
+#include "support/Files.h"
+#include "volume/Unit0.h"
 
-using namespace volumetest;
+#include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 

@@ -1,11 +1,14 @@
 // The language-file reader: format rules, lookups, and the choice of file by LanguageNumber.
-#include "ScratchHome.h"
-
 #include "platform/TextEncoding.h"
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
+#include "support/Files.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 TEST(LanguageFiles, FormatRules)
 {

@@ -3,12 +3,15 @@
 // It shows faults no real mkntfs volume has: damaged records, hostile run lists.
 #pragma once
 
-#include "VolumeTestSupport.h"
+#include "support/VolumeImages.h"
+#include "volume/Unit0.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <utility>
-
-namespace volumetest {
+#include <vector>
 
 struct NtfsImagePlan {
     std::uint16_t BytesPerSector = 512;
@@ -135,5 +138,3 @@ inline Bytes ExpectedBitmap(const NtfsImagePlan& plan, const std::vector<DataRun
     }
     return bitmap;
 }
-
-} // namespace volumetest

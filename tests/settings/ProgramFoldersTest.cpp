@@ -1,10 +1,13 @@
 // The program's folders: where the executable lies, the desktop, and the temporary folder
 // cleaned out of TEMP or TMP.
-#include "ScratchHome.h"
-
 #include "settings/RegUnit.h"
+#include "support/Files.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 

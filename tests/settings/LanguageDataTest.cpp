@@ -1,12 +1,12 @@
 // The shipped language files against the program: every text the code looks up exists in every
 // language, and the English file says exactly what the code's built-in defaults say.
-#include "ScratchHome.h"
-
 #include "platform/TextEncoding.h"
 #include "settings/LanguageFiles.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>

@@ -1,13 +1,16 @@
 // The settings operations and the start-up seeding, against a real store file in a scratch
 // home folder.
-#include "ScratchHome.h"
-
 #include "platform/RegistryStore.h"
 #include "settings/RegUnit.h"
+#include "support/Commands.h"
+#include "support/Files.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include <grp.h>
@@ -24,6 +27,11 @@ constexpr const char* Key = "HKEY_CURRENT_USER\\SOFTWARE\\Brennwick\\Quillory";
 std::string SettingsFile(const std::string& body)
 {
     return "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Brennwick\\Quillory]\n" + body + "\n";
+}
+
+std::filesystem::path RegistryFileIn(const std::filesystem::path& home)
+{
+    return home / "config" / "Brennwick" / "Quillory.reg";
 }
 
 RegDocument StoredDocument(const std::filesystem::path& home)
@@ -358,17 +366,7 @@ TEST(Settings, ConcurrentWritersNeverCorruptOrLoseValues)
 TEST(Settings, CommandLineReadsTheStoreButNeverWritesIt)
 {
     const auto home = MakeScratchHome();
-    const auto cliSays = [](const std::string& args) {
-        const std::string command = std::string(QUILLORY_BIN_DIR) + "/quillory-cli " + args + " 2>&1";
-        std::string output;
-        if (FILE* pipe = ::popen(command.c_str(), "r")) {
-            char buffer[512];
-            while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-                output.append(buffer, n);
-            ::pclose(pipe);
-        }
-        return output;
-    };
+    const auto cliSays = [](const std::string& args) { return RunCommand(CliPath() + " " + args + " 2>&1").Output; };
     const std::string missing = "find '" + (home / "no such volume.img").string() + "'";
 
     EXPECT_NE(cliSays(missing).find("Drive not found!"), std::string::npos);

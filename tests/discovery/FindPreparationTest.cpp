@@ -1,12 +1,17 @@
 #include "discovery/FindPreparation.h"
 
-#include "SyntheticNtfs.h"
+#include "support/Scratch.h"
+#include "support/SyntheticNtfs.h"
+#include "support/VolumeImages.h"
+#include "volume/Unit0.h"
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
+#include <optional>
 #include <random>
 #include <unistd.h>
-
-using namespace volumetest;
 
 namespace {
 

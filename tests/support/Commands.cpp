@@ -1,0 +1,63 @@
+#include "support/Commands.h"
+
+#include "support/Files.h"
+#include "support/Scratch.h"
+
+#include <array>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+CommandResult RunCommand(const std::string& command)
+{
+    CommandResult result;
+    // mkfs.fat, fsck.fat and losetup live in sbin, which a user's PATH may lack.
+    const std::string withSbin = "PATH=\"$PATH:/usr/sbin:/sbin\" " + command;
+    FILE* pipe = ::popen(withSbin.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    std::array<char, 4096> chunk{};
+    std::size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+        result.Output.append(chunk.data(), got);
+    const int status = ::pclose(pipe);
+    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string CliPath()
+{
+    return std::string(QUILLORY_BIN_DIR) + "/quillory-cli";
+}
+
+CliResult RunCli(const std::vector<std::string>& args)
+{
+    const std::string scratch = FreshFolder("cli_output");
+    const std::string outPath = scratch + "/out", errPath = scratch + "/err";
+    std::vector<std::string> all{CliPath()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : all)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    CliResult result;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.Out = ReadFileText(outPath);
+    result.Err = ReadFileText(errPath);
+    return result;
+}

@@ -1,0 +1,26 @@
+// Running other programs from a test: a shell command for its output, and quillory-cli as the
+// user runs it, with its output streams kept apart.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CommandResult {
+    int ExitCode = -1;    // -1 when it could not run or did not exit
+    std::string Output;   // stdout; stderr too when the command redirects it
+};
+
+// Runs command through the shell with the sbin folders on PATH and waits for it.
+CommandResult RunCommand(const std::string& command);
+
+// The path of the built quillory-cli.
+std::string CliPath();
+
+struct CliResult {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Runs quillory-cli with args, without a shell, and waits for it.
+CliResult RunCli(const std::vector<std::string>& args);

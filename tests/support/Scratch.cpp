@@ -1,0 +1,63 @@
+#include "support/Scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+fs::path SharedWorkDir()
+{
+    const fs::path dir(QUILLORY_TEST_WORK_ROOT);
+    fs::create_directories(dir);
+    return dir;
+}
+
+fs::path ScratchDir()
+{
+    struct Scratch {
+        fs::path Dir = WorkDir() / ("scratch-" + std::to_string(::getpid()));
+        Scratch() { fs::create_directories(Dir); }
+        ~Scratch()
+        {
+            std::error_code ignored;
+            fs::remove_all(Dir, ignored);
+        }
+    };
+    static const Scratch scratch;
+    return scratch.Dir;
+}
+
+std::string ScratchPath(const std::string& name)
+{
+    const fs::path path = ScratchDir() / name;
+    fs::remove_all(path);
+    return path.string();
+}
+
+std::string FreshFolder(const std::string& name)
+{
+    std::string test = "no_test";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        test = std::string(info->test_suite_name()) + "." + info->name();
+    // Parameterised tests have "/" in their names.
+    for (char& c : test)
+        if (c == '/')
+            c = '_';
+    const fs::path folder = WorkDir() / test / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder.string();
+}
+
+fs::path MakeScratchHome()
+{
+    const fs::path home = FreshFolder("home");
+    fs::create_directories(home / "config");
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    return home;
+}

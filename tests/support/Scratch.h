@@ -1,0 +1,25 @@
+// Scratch folders of the tests. ctest runs the tests of one executable side by side, each in a
+// process of its own, so every folder here is private to an executable, a process or a test.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// The work folder of this test executable (QUILLORY_TEST_WORK_DIR), created on first use.
+std::filesystem::path WorkDir();
+
+// The work folder all test executables share; fixtures built there are read, never changed.
+std::filesystem::path SharedWorkDir();
+
+// A folder of this process alone, removed when the process ends.
+std::filesystem::path ScratchDir();
+
+// ScratchDir() / name with nothing there yet.
+std::string ScratchPath(const std::string& name);
+
+// A fresh empty folder of the running test: WorkDir() / "Suite.Test" / name.
+std::string FreshFolder(const std::string& name);
+
+// A fresh home folder for the running test with an empty "config" inside, made HOME and
+// XDG_CONFIG_HOME of this process, so that settings never touch another test's or the user's.
+std::filesystem::path MakeScratchHome();

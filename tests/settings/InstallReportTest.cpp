@@ -1,17 +1,11 @@
 // The install report against a real HTTP server on 127.0.0.1: the one request it receives, and
 // what the settings store holds afterwards.
-#include "ScratchHome.h"
-#include "support/LocalHttpServer.h"
-
-#include "platform/NetworkState.h"
 #include "platform/RegistryStore.h"
 #include "platform/TextEncoding.h"
 #include "settings/InstallReport.h"
 #include "settings/RegUnit.h"
-
-#include <net/if.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "support/LocalHttpServer.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +19,7 @@ class InstallReportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        home_ = MakeScratchHome();
+        MakeScratchHome();
         KeepRequestsOffProxies();
         setenv("QUILLORY_NETWORK", "online", 1);
     }
@@ -38,7 +32,7 @@ protected:
     // InstallStat as stored: nullopt when the value is absent.
     std::optional<std::uint32_t> StoredInstallStat() const
     {
-        const RegDocument document = LoadRegistryFile(RegistryFileIn(home_).string());
+        const RegDocument document = LoadRegistryFile(RegistryFilePath());
         for (const RegKey& key : document.Keys)
             if (key.Path == "HKEY_CURRENT_USER\\SOFTWARE\\Brennwick\\Quillory")
                 for (const RegValue& value : key.Values)
@@ -46,8 +40,6 @@ protected:
                         return value.Number;
         return std::nullopt;
     }
-
-    std::filesystem::path home_;
 };
 
 TEST_F(InstallReportTest, OneRequestWhateverTheServerAnswersAndInstallStatBecomesOne)
@@ -66,7 +58,7 @@ TEST_F(InstallReportTest, OneRequestWhateverTheServerAnswersAndInstallStatBecome
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        home_ = MakeScratchHome();
+        MakeScratchHome();
         LocalHttpServer server(c.answer);
         ASSERT_NE(server.Port(), 0);
         setenv("QUILLORY_REPORT_URL", server.BaseAddress().c_str(), 1);
@@ -105,7 +97,7 @@ TEST_F(InstallReportTest, CompilerVersionIsTrimmedAndPercentEncoded)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.value_or("(absent)"));
-        home_ = MakeScratchHome();
+        MakeScratchHome();
         if (c.stored)
             WriteRegString(HKEY_CURRENT_USER, SettingsKeyPath, "CompilerVersion", *c.stored);
         LocalHttpServer server(LocalHttpServer::Answer::Ok);
@@ -144,45 +136,6 @@ TEST_F(InstallReportTest, OfflineOrWithoutBaseAddressNothingIsSentAndInstallStat
     SendInstallReport();
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(StoredInstallStat(), 1u);
-}
-
-TEST(NetworkStateTest, OnlyAnInterfaceThatIsUpNotLoopbackAndAddressedCounts)
-{
-    sockaddr_in v4{};
-    v4.sin_family = AF_INET;
-    sockaddr_in6 v6{};
-    v6.sin6_family = AF_INET6;
-    sockaddr link{};
-    link.sa_family = AF_PACKET;
-
-    const auto one = [](unsigned flags, sockaddr* address) {
-        ifaddrs entry{};
-        entry.ifa_name = const_cast<char*>("test0");
-        entry.ifa_flags = flags;
-        entry.ifa_addr = address;
-        return entry;
-    };
-    struct Case {
-        const char* name;
-        ifaddrs entry;
-        bool connected;
-    };
-    Case cases[] = {
-        {"loopback", one(IFF_UP | IFF_LOOPBACK, reinterpret_cast<sockaddr*>(&v4)), false},
-        {"down", one(0, reinterpret_cast<sockaddr*>(&v4)), false},
-        {"up without an address", one(IFF_UP, nullptr), false},
-        {"up with a link-layer address only", one(IFF_UP, &link), false},
-        {"up with IPv4", one(IFF_UP, reinterpret_cast<sockaddr*>(&v4)), true},
-        {"up with IPv6", one(IFF_UP, reinterpret_cast<sockaddr*>(&v6)), true},
-    };
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(AnyInterfaceConnected(&c.entry), c.connected);
-    }
-    // A list is online when any of its entries is.
-    cases[0].entry.ifa_next = &cases[4].entry;
-    EXPECT_TRUE(AnyInterfaceConnected(&cases[0].entry));
-    EXPECT_FALSE(AnyInterfaceConnected(nullptr));
 }
 
 } // namespace

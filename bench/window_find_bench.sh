@@ -8,7 +8,8 @@
 #
 # Per volume: the best of five runs of each, taken in turn so that a busy moment of the machine
 # hits both alike; wall-clock and processor seconds; the ratio window / quillory-cli (target
-# <= 1.2).
+# <= 1.2); and the longest the window left its events waiting during a Find (a Stop click must
+# open its question within 100 ms).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -48,7 +49,7 @@ best() { printf '%s\n' "$@" | sort -g | head -n 1; }
 for name in photos_fat32_c4k random_fat32_c4k; do
   image=$cache/$name.img
   cat "$image" >/dev/null
-  cli_wall="" cli_cpu="" win_wall="" win_cpu="" cli_finds=0 win_finds=0
+  cli_wall="" cli_cpu="" win_wall="" win_cpu="" cli_finds=0 win_finds=0 longest=0
   for _ in 1 2 3 4 5; do
     t0=$(now)
     /usr/bin/time -f '%U %S' -o "$scratch/cli.time" "$cli" find "$image" >"$scratch/cli.finds" 2>/dev/null
@@ -56,14 +57,15 @@ for name in photos_fat32_c4k random_fat32_c4k; do
     cli_wall="$cli_wall $(awk "BEGIN { print $t1 - $t0 }")"
     cli_cpu="$cli_cpu $(awk '{ print $1 + $2 }' "$scratch/cli.time")"
     cli_finds=$(wc -l <"$scratch/cli.finds")
-    read -r wall cpu win_finds < <("$window" "$image" 1)
+    read -r wall cpu win_finds waited < <("$window" "$image" 1)
     win_wall="$win_wall $wall"
     win_cpu="$win_cpu $cpu"
+    [ "$waited" -gt "$longest" ] && longest=$waited
   done
   python3 - "$name" "$(stat -c %s "$image")" "$(best $cli_wall)" "$(best $cli_cpu)" "$(best $win_wall)" \
-    "$(best $win_cpu)" "$cli_finds" "$win_finds" <<'PY'
+    "$(best $win_cpu)" "$cli_finds" "$win_finds" "$longest" <<'PY'
 import sys
-name, size, cli_wall, cli_cpu, win_wall, win_cpu, cli_finds, win_finds = sys.argv[1:]
+name, size, cli_wall, cli_cpu, win_wall, win_cpu, cli_finds, win_finds, longest = sys.argv[1:]
 size = int(size)
 cli_wall, cli_cpu, win_wall, win_cpu = map(float, (cli_wall, cli_cpu, win_wall, win_cpu))
 ratio = win_wall / cli_wall
@@ -71,5 +73,6 @@ print(f"{name}: {size / 2**20:.0f} MiB, finds cli {cli_finds} window {win_finds}
 print(f"  quillory-cli find  {cli_wall:.3f} s wall, {cli_cpu:.3f} s processor")
 print(f"  window Find       {win_wall:.3f} s wall, {win_cpu:.3f} s processor")
 print(f"  ratio {ratio:.2f} (target <= 1.2): {'ok' if ratio <= 1.2 else 'OVER'}")
+print(f"  longest wait of the window's events during a Find: {longest} ms (target < 100)")
 PY
 done

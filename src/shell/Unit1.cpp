@@ -10,6 +10,7 @@
 #include "shell/PictureImage.h"
 #include "shell/SingleInstance.h"
 #include "shell/dialogs/MessageDialogs.h"
+#include "shell/dialogs/MessageText.h"
 #include "shell/dialogs/Unit4a.h"
 #include "shell/skin/MainWindowLayout.h"
 #include "shell/skin/SkinLook.h"
@@ -18,8 +19,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFrame>
 #include <QColor>
+#include <QFrame>
 #include <QListWidget>
 #include <QMenu>
 #include <QPalette>
@@ -32,11 +33,6 @@
 #include <cstdio>
 
 namespace {
-
-QString Text(std::string_view section, std::string_view key, std::string_view englishDefault)
-{
-    return QString::fromStdString(ReadLanguageText(section, key, englishDefault));
-}
 
 QFont WindowFont(SkinFace face, int pixelSize, bool bold = false, bool underline = false)
 {
@@ -121,9 +117,9 @@ void TForm1::CreateForm()
 
     SetTexts();
     PlaceByLanguage();
-    SetPairCaption("Button1", Text("Buttons", "Find", "Find"));
-    SetPairCaption("Button2", Text("Buttons", "Restore", "Restore"));
-    SetPairCaption("Button3", Text("Buttons", "Close", "Close"));
+    SetPairCaption("Button1", LanguageText("Buttons", "Find", "Find"));
+    SetPairCaption("Button2", LanguageText("Buttons", "Restore", "Restore"));
+    SetPairCaption("Button3", LanguageText("Buttons", "Close", "Close"));
 
     Information = std::make_unique<TForm4a>();
 
@@ -229,11 +225,10 @@ void TForm1::CreateControls()
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(false);
-    ProgressBar->setStyleSheet(QStringLiteral(
-        "QProgressBar { border: 1px solid #2d5a8c; border-radius: 3px; background: #0b1f3a; }"
-        "QProgressBar::chunk { border-radius: 2px; margin: 1px;"
-        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #9ecdff, stop:1 #3f8ee0); }"));
     ProgressBar->hide();
+
+    // The drop-down, the result list, the gauge, hints and the pop-up menu in the skin's colours.
+    setStyleSheet(SkinControlStyle());
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -243,28 +238,28 @@ void TForm1::CreateControls()
 void TForm1::SetTexts()
 {
     // Both pictures of a title-strip button carry its hint.
-    SetPairHint("TopButton1", Text("Buttons", "Options", "Options"));
-    SetPairHint("TopButton2", Text("Buttons", "Help", "Help"));
-    SetPairHint("TopButton3", Text("About", "About", "About"));
-    SetPairHint("TopButton4", Text("Buttons", "Minimize", "Minimize"));
-    SetPairHint("TopButton5", Text("Buttons", "Close", "Close"));
+    SetPairHint("TopButton1", LanguageText("Buttons", "Options", "Options"));
+    SetPairHint("TopButton2", LanguageText("Buttons", "Help", "Help"));
+    SetPairHint("TopButton3", LanguageText("About", "About", "About"));
+    SetPairHint("TopButton4", LanguageText("Buttons", "Minimize", "Minimize"));
+    SetPairHint("TopButton5", LanguageText("Buttons", "Close", "Close"));
 
-    DriveLabel->setText(Text("Drive", "Message1", "Select a drive"));
-    JPGLabel1->setText(Text("Process", "JPGFound", "JPG files found"));
-    GIFLabel1->setText(Text("Process", "GIFFound", "GIF files found"));
-    PngLabel1->setText(Text("Process", "PNGFound", "PNG files found"));
-    const QString viewAll = Text("MenuItems", "ViewAll", "View all");
+    DriveLabel->setText(LanguageText("Drive", "Message1", "Select a drive"));
+    JPGLabel1->setText(LanguageText("Process", "JPGFound", "JPG files found"));
+    GIFLabel1->setText(LanguageText("Process", "GIFFound", "GIF files found"));
+    PngLabel1->setText(LanguageText("Process", "PNGFound", "PNG files found"));
+    const QString viewAll = LanguageText("MenuItems", "ViewAll", "View all");
     JPGLabel3->setToolTip(viewAll);
     GIFLabel3->setToolTip(viewAll);
     PngLabel3->setToolTip(viewAll);
-    SummaryLabel1->setText(Text("Process", "Summary", "Summary"));
-    AdsLabel1->setText(Text("Vantrel", "Message1", "Want more performance?"));
-    AdsLabel2->setText(Text("Vantrel", "Message2", "Try Vantrel!"));
+    SummaryLabel1->setText(LanguageText("Process", "Summary", "Summary"));
+    AdsLabel1->setText(LanguageText("Vantrel", "Message1", "Want more performance?"));
+    AdsLabel2->setText(LanguageText("Vantrel", "Message2", "Try Vantrel!"));
     AdsLabel2->setToolTip(CompanionPageAddress);
-    PreviewItem->setText(Text("Buttons", "Preview", "Preview"));
-    RestoreItem->setText(Text("Buttons", "Restore", "Restore"));
-    SelectLabel->setText(Text("MenuItems", "CheckAll", "Select all"));
-    DeSelectLabel->setText(Text("MenuItems", "UnCheckAll", "Deselect all"));
+    PreviewItem->setText(LanguageText("Buttons", "Preview", "Preview"));
+    RestoreItem->setText(LanguageText("Buttons", "Restore", "Restore"));
+    SelectLabel->setText(LanguageText("MenuItems", "CheckAll", "Select all"));
+    DeSelectLabel->setText(LanguageText("MenuItems", "UnCheckAll", "Deselect all"));
 }
 
 void TForm1::PlaceByLanguage()
@@ -345,7 +340,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::TopButton2Click()
 {
     if (!OpenHelp(QString::fromStdString(ProgramFolder)))
-        ShowInformation(Text("Messages", "HelpNotFound", "Help file not found!"));
+        ShowInformation(LanguageText("Messages", "HelpNotFound", "Help file not found!"));
 }
 
 void TForm1::TopButton4Click()

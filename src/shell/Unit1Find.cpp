@@ -4,12 +4,13 @@
 
 #include "discovery/FindPreparation.h"
 #include "discovery/FindRun.h"
-#include "settings/LanguageFiles.h"
+#include "platform/VolumeSession.h"
 #include "shell/Blink.h"
 #include "shell/FindClick.h"
 #include "shell/LinkLabel.h"
 #include "shell/PictureImage.h"
 #include "shell/dialogs/MessageDialogs.h"
+#include "shell/dialogs/MessageText.h"
 #include "volume/DriveEntries.h"
 
 #include <QComboBox>
@@ -20,23 +21,14 @@
 #include <QProgressBar>
 #include <QTimer>
 
-namespace {
-
-QString Text(std::string_view section, std::string_view key, std::string_view englishDefault)
-{
-    return QString::fromStdString(ReadLanguageText(section, key, englishDefault));
-}
-
-} // namespace
-
 void TForm1::Button1Click()
 {
-    const QString stopText = Text("Buttons", "Stop", "Stop");
+    const QString stopText = LanguageText("Buttons", "Stop", "Stop");
     switch (ClassifyFindClick(::OperationRunning, Button1Label->text(), stopText)) {
     case FindClick::Ignored:
         return;
     case FindClick::StopRequest:
-        if (AskConfirmation(Text("Process", "Message2", "Are you sure you wish to cancel this operation?")) == QLatin1String("Yes"))
+        if (AskConfirmation(LanguageText("Process", "Message2", "Are you sure you wish to cancel this operation?")) == QLatin1String("Yes"))
             ::OperationRunning = false;
         return;
     case FindClick::Find:
@@ -44,11 +36,13 @@ void TForm1::Button1Click()
     }
 
     if (DriveBox->count() == 0) {
-        ShowInformation(Text("Drive", "Message3", "Drive not found!"));
+        ShowInformation(LanguageText("Drive", "Message3", "Drive not found!"));
         return;
     }
     // No entry chosen gives an empty name, which no drive has.
     const std::string driveName = DriveNameOfEntry(DriveBox->currentText().toStdString());
+    // The preparation and the scan read the drive through one descriptor, held to the scan's end.
+    const VolumeSession session(driveName);
     const FindPreparation prepared = PrepareFind(driveName);
     if (prepared != FindPreparation::Ready) {
         ShowInformation(QString::fromStdString(FindPreparationMessage(prepared)));
@@ -94,7 +88,7 @@ void TForm1::LockWindow()
     DriveBox->setEnabled(false);
     SelectLabel->setEnabled(false);
     DeSelectLabel->setEnabled(false);
-    SetPairCaption("Button1", Text("Buttons", "Stop", "Stop"));
+    SetPairCaption("Button1", LanguageText("Buttons", "Stop", "Stop"));
     SetPairEnabled("Button2", false);
     SetPairEnabled("Button3", false);
 }
@@ -105,7 +99,7 @@ void TForm1::UnlockWindow()
     DriveBox->setEnabled(true);
     SelectLabel->setEnabled(true);
     DeSelectLabel->setEnabled(true);
-    SetPairCaption("Button1", Text("Buttons", "Find", "Find"));
+    SetPairCaption("Button1", LanguageText("Buttons", "Find", "Find"));
     SetPairEnabled("Button2", true);
     SetPairEnabled("Button3", true);
     JPGLabel3->setEnabled(true);

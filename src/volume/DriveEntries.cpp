@@ -39,6 +39,7 @@ std::string DriveEntryText(const std::string& path, FileSystemKind kind)
 
 std::string DriveEntryOf(const BlockDevice& device)
 {
+    // The classification's reads share one descriptor of the device.
     const VolumeSession session(device.Path);
     FileSystemKind kind = ClassifyVolume(device.Path).Kind;
     if (kind == FileSystemKind::None && DriveAccessDenied(device.Path))

@@ -6,6 +6,7 @@
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
 #include "shell/LinkLabel.h"
+#include "shell/SingleInstance.h"
 #include "shell/dialogs/MessageDialogs.h"
 #include "shell/dialogs/Unit4b.h"
 #include "volume/Unit0.h"
@@ -391,6 +392,32 @@ private slots:
         // Idle again, the window closes.
         ClickPair(form, "Button3");
         QVERIFY(!form.isVisible());
+    }
+
+    // The single-instance request is heard while a scan pumps: the window comes back from the
+    // taskbar and the scan goes on to its end.
+    void restoreRequestDuringScan()
+    {
+        const QString image = PhotoImage("fat32_c4k");
+        const QStringList expected = CliFinds(image);
+        TForm1 form;
+        form.show();
+        SetDriveEntries(form, {image + QStringLiteral(" (FAT32)")});
+        ClickPair(form, "TopButton4");   // Minimize
+        QVERIFY(form.isMinimized());
+        bool askedDuringScan = false;
+        bool restoredDuringScan = false;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, [&] { restoredDuringScan |= ::OperationRunning && !form.isMinimized(); });
+        AtNextPump([&] {
+            askedDuringScan = ::OperationRunning && AskRunningInstanceToRestore();
+            watch.start();
+        });
+        ClickPair(form, "Button1");
+        QVERIFY(askedDuringScan);
+        QVERIFY(restoredDuringScan);
+        QCOMPARE(Sorted(WindowFinds(form)), Sorted(expected));
     }
 
     void blinkAfterFind()

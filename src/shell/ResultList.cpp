@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QListWidget>
+#include <QPalette>
 #include <QPixmap>
 
 #include <string>
@@ -49,15 +50,24 @@ void TForm1::SetUpPreviewList()
     PreviewList->setWrapping(true);
     PreviewList->setGridSize(PreviewCell);
     PreviewList->setUniformItemSizes(true);
+    // Every added item asks for a new layout, which the pump after it runs: laid out in batches,
+    // each asks only for the first rows, and the fill stays linear in the number of finds.
+    PreviewList->setLayoutMode(QListView::Batched);
+    PreviewList->setBatchSize(64);
     PreviewList->setWordWrap(false);
     PreviewList->setTextElideMode(Qt::ElideMiddle);
     PreviewList->setSortingEnabled(false);
     PreviewList->setDragEnabled(false);
-    PreviewList->setStyleSheet(QStringLiteral(
-        "QListWidget { background: #0b1f3a; color: #e6f1ff; border: 1px solid #3f6ea8; border-radius: 2px; }"
-        "QListWidget::item { border-radius: 3px; }"
-        "QListWidget::item:selected { background: #2f6cb3; color: white; }"
-        "QListWidget:disabled { color: #6d86a6; }"));
+    // Colours through the palette: a style sheet on the list makes every repaint during a fill
+    // several times slower.
+    QPalette palette = PreviewList->palette();
+    palette.setColor(QPalette::Base, QColor(0x0B, 0x1F, 0x3A));
+    palette.setColor(QPalette::Text, QColor(0xE6, 0xF1, 0xFF));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6D, 0x86, 0xA6));
+    palette.setColor(QPalette::Highlight, QColor(0x2F, 0x6C, 0xB3));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    PreviewList->setPalette(palette);
+    PreviewList->setFrameShape(QFrame::Box);
 }
 
 void TForm1::FillPreviewList(std::string_view section, const ThumbnailList& images)

@@ -13,6 +13,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -177,15 +178,27 @@ private slots:
         }
     }
 
-    // The build puts both forms of the help beside the program.
+    // The build puts both forms of the help beside the program, each with every page and
+    // picture of the sources (the compiled file's directory names its files in plain text).
     void buildPlacesTheHelpBesideTheProgram()
     {
         const QString bin = QStringLiteral(QUILLORY_BIN_DIR);
         QFile compiled(CompiledHelpPath(bin));
         QVERIFY(compiled.open(QIODevice::ReadOnly));
-        QCOMPARE(compiled.read(4), QByteArray("ITSF"));
+        const QByteArray content = compiled.readAll();
+        QVERIFY(content.startsWith("ITSF"));
         QVERIFY(QFile::exists(HtmlHelpPath(bin)));
-        QVERIFY(QFile::exists(bin + QStringLiteral("/help/images/main-window-results.png")));
+
+        const QDir pages(QStringLiteral(QUILLORY_SOURCE_DIR "/help/pages"));
+        QDirIterator files(pages.path(), QDir::Files, QDirIterator::Subdirectories);
+        int count = 0;
+        while (files.hasNext()) {
+            const QString name = pages.relativeFilePath(files.next());
+            QVERIFY2(content.contains('/' + name.toUtf8()), qPrintable(name));
+            QVERIFY2(QFile::exists(bin + QStringLiteral("/help/") + name), qPrintable(name));
+            ++count;
+        }
+        QVERIFY(count > 6);
     }
 
     // First show online: the report goes out before the drive list is built, once; a store

@@ -2,11 +2,13 @@
 // and lets the desktop open it in the viewer for its type.
 #include "shell/Unit1.h"
 
+#include "platform/VolumeSession.h"
 #include "recovery/PreviewFile.h"
 #include "recovery/WriteFind.h"
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
 #include "shell/dialogs/MessageDialogs.h"
+#include "volume/Unit0.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -56,7 +58,11 @@ void TForm1::PreviewItemClick()
     if (cluster == 0)
         return;
     WriteFindWork work;
-    switch (WriteFindFile(Finds->Pictures(), *kind, cluster, path, work)) {
+    const WriteFindResult written = [&] {
+        const VolumeSession session(Geometry.DriveName);
+        return WriteFindFile(Finds->Pictures(), *kind, cluster, path, work);
+    }();
+    switch (written) {
     case WriteFindResult::Skipped:
         return;
     case WriteFindResult::WriteFailed:

@@ -3,6 +3,7 @@
 // writing itself is the core's, the same as quillory-cli's.
 #include "shell/Unit1.h"
 
+#include "platform/VolumeSession.h"
 #include "recovery/RestorePlace.h"
 #include "recovery/RestoreTally.h"
 #include "settings/LanguageFiles.h"
@@ -85,6 +86,8 @@ void TForm1::Button2Click()
 
     // The list never mixes kinds, so its first caption names the section of every item.
     const std::optional<ImageKind> kind = KindOfCaption(PreviewList->item(0)->text().toStdString());
+    // Every read of the restore goes through one descriptor of the scanned volume.
+    const VolumeSession session(Geometry.DriveName);
     WriteFindWork work;
     RestoreTally tally;
     ::OperationRunning = true;

@@ -15,13 +15,12 @@ QString RefusalMessage(UdisksRefusal refusal)
     if (refusal == UdisksRefusal::Unavailable)
         return QString::fromStdString(ReadLanguageText(
             "Drive", "Message12",
-            "You may not read this drive, and udisks2, the system service that grants access to drives, is not running. "
-            "Install or start udisks2 (sudo systemctl start udisks2) and try again, or ask the computer's administrator "
-            "for access to the drive."));
+            "You may not read this drive, and udisks2, which grants access, is not running. Install or start udisks2, "
+            "then try again."));
     return QString::fromStdString(ReadLanguageText(
         "Drive", "Message11",
-        "Reading this drive was not permitted: the password prompt was cancelled or access was refused. Try again and "
-        "confirm with your password when asked, or ask the computer's administrator for access to the drive."));
+        "You were not allowed to read this drive. Try again and enter your password when asked, or ask your "
+        "administrator for access."));
 }
 
 } // namespace

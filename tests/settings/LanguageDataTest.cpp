@@ -46,12 +46,11 @@ const std::vector<Text> TextTable = {
     {"Drive", "Message9", "The volume is too large to be scanned!"},
     {"Drive", "Message10", "The drive cannot be read: reading a device needs root or membership of its group (usually disk)!"},
     {"Drive", "Message11",
-     "Reading this drive was not permitted: the password prompt was cancelled or access was refused. Try again and "
-     "confirm with your password when asked, or ask the computer's administrator for access to the drive."},
+     "You were not allowed to read this drive. Try again and enter your password when asked, or ask your "
+     "administrator for access."},
     {"Drive", "Message12",
-     "You may not read this drive, and udisks2, the system service that grants access to drives, is not running. "
-     "Install or start udisks2 (sudo systemctl start udisks2) and try again, or ask the computer's administrator for "
-     "access to the drive."},
+     "You may not read this drive, and udisks2, which grants access, is not running. Install or start udisks2, then "
+     "try again."},
     {"Drive", "Message13", "Run it as root:"},
     {"Drive", "Message14", "Or join the drive's group, log in again and run it as yourself:"},
     {"File", "Message5", "Restore selected files?"},

@@ -1,8 +1,8 @@
 #include "shell/UdisksDevice.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
@@ -57,8 +57,9 @@ UdisksOpen Refusal(UdisksRefusal why)
     return result;
 }
 
-} // namespace
-
+// How a D-Bus error counts: the bus or the service missing (or too old to know the call) is
+// Unavailable, anything else (polkit's answers, a device udisks2 does not know, no answer in
+// time) Refused.
 UdisksRefusal RefusalOfError(const QString& errorName)
 {
     static const QString unavailable[] = {
@@ -78,6 +79,8 @@ UdisksRefusal RefusalOfError(const QString& errorName)
         return UdisksRefusal::Unavailable;
     return UdisksRefusal::Refused;
 }
+
+} // namespace
 
 UdisksOpen OpenDeviceThroughUdisks(const std::string& path)
 {

@@ -4,8 +4,6 @@
 
 #include "platform/FileDescriptor.h"
 
-#include <QString>
-
 #include <string>
 
 // Why udisks2 gave no descriptor.
@@ -24,8 +22,3 @@ struct UdisksOpen {
 // device read-only. Waits for the answer, as long as the user may take over a password, while
 // the windows repaint but take no input. The bus is the system bus, or DBUS_SYSTEM_BUS_ADDRESS.
 UdisksOpen OpenDeviceThroughUdisks(const std::string& path);
-
-// How a D-Bus error counts: the bus or the service missing (or too old to know the call) is
-// Unavailable, anything else (polkit's answers, a device udisks2 does not know, no answer in
-// time) Refused.
-UdisksRefusal RefusalOfError(const QString& errorName);

@@ -49,8 +49,8 @@ public:
         const QString call = message.interface() + QLatin1Char('.') + message.member();
         if (message.path() == Root + QStringLiteral("/Manager")
             && call == QLatin1String("org.freedesktop.UDisks2.Manager.ResolveDevice")) {
-            const auto spec = qdbus_cast<QVariantMap>(message.arguments().value(0));
-            const QString path = spec.value(QStringLiteral("path")).toString();
+            const auto wanted = qdbus_cast<QVariantMap>(message.arguments().value(0));
+            const QString path = wanted.value(QStringLiteral("path")).toString();
             Log(QStringLiteral("ResolveDevice path=%1").arg(path));
             QList<QDBusObjectPath> found;
             for (std::size_t i = 0; i < devices_.size(); ++i)

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang
   dosfstools mtools ntfs-3g
-  fp-utils
+  fp-utils desktop-file-utils appstream groff-base
   fonts-dejavu-core fonts-liberation2
   xvfb xdotool imagemagick
   python3 python3-pil

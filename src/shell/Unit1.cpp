@@ -1,8 +1,10 @@
 #include "shell/Unit1.h"
 
+#include "settings/InstallReport.h"
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
 #include "shell/DeviceMonitor.h"
+#include "shell/HelpFile.h"
 #include "shell/LinkLabel.h"
 #include "shell/Links.h"
 #include "shell/PictureImage.h"
@@ -17,7 +19,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QColor>
 #include <QFrame>
 #include <QListWidget>
@@ -313,7 +314,9 @@ void TForm1::ShowForm()
 {
     if (::OperationRunning)
         return;
-    // FIXME: the install report runs here, before the list is built, once it exists.
+    // Before the list is built; it holds the window until its one request has ended.
+    if (!ReadRegBool(HKEY_CURRENT_USER, SettingsKeyPath, "InstallStat"))
+        SendInstallReport();
     RefreshDriveList();
 }
 
@@ -336,10 +339,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::TopButton2Click()
 {
-    const QString path = QString::fromStdString(ProgramFolder) + QStringLiteral("/Quillory.chm");
-    if (QFileInfo(path).isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    else
+    if (!OpenHelp(QString::fromStdString(ProgramFolder)))
         ShowInformation(LanguageText("Messages", "HelpNotFound", "Help file not found!"));
 }
 

@@ -5,6 +5,7 @@
 #include "shell/LinkLabel.h"
 #include "shell/Unit1.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -179,12 +180,15 @@ void ResultListTest::stopDuringAFillKeepsWhatWasAdded()
     script.Yes();
     QTimer::singleShot(30, form_.get(), [&] {
         buttonDuringFill = form_->Button1Label->text();
+        // The menu's Restore is no Stop of a fill and starts no restore inside it.
+        form_->RestoreItem->trigger();
         ClickPair(form_.get(), "Button1");
     });
     ClickLink(form_->JPGLabel3);
 
     QCOMPARE(buttonDuringFill, QStringLiteral("Stop"));
     QCOMPARE(script.Left(), 0u);
+    QCOMPARE(script.Seen.size(), 1);
     QVERIFY(script.Seen.first().endsWith("Are you sure you wish to cancel this operation?"));
     const int added = form_->PreviewList->count();
     QVERIFY2(added > 0 && added < keys, qPrintable(QString::number(added)));

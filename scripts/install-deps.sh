@@ -11,9 +11,10 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang
   dosfstools mtools ntfs-3g
-  fp-utils
+  fp-utils desktop-file-utils appstream groff-base
   fonts-dejavu-core fonts-liberation2
   xvfb xdotool imagemagick
+  udisks2 polkitd dbus-daemon
   python3 python3-pil
   time
 )

@@ -1,5 +1,6 @@
 #include "cli/CliScan.h"
 
+#include "cli/AccessHint.h"
 #include "cli/OrderedDecoding.h"
 #include "discovery/FindPreparation.h"
 #include "discovery/FindRun.h"
@@ -13,6 +14,8 @@ bool PrepareSource(const std::string& source)
     if (prepared == FindPreparation::Ready)
         return true;
     std::fprintf(stderr, "%s\n", FindPreparationMessage(prepared).c_str());
+    if (prepared == FindPreparation::DriveUnreadable)
+        std::fputs(AccessHint(OwnCommandLine(), source).c_str(), stderr);
     return false;
 }
 

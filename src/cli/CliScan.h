@@ -7,7 +7,8 @@
 #include <string>
 
 // Makes source the volume in use and loads its layout. False when it cannot, with the reason (a
-// text of the language file) on stderr.
+// text of the language file) on stderr; for a volume this user may not open, followed by the
+// commands that would read it.
 bool PrepareSource(const std::string& source);
 
 // Empties finds and scans the prepared volume into them, until its end or a Ctrl-C stop. With

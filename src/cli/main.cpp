@@ -14,8 +14,23 @@ constexpr const char* Usage =
     "usage: quillory-cli drives\n"
     "       quillory-cli probe SOURCE\n"
     "       quillory-cli find SOURCE [--jobs N]\n"
-    "       quillory-cli restore SOURCE --to DIR [--kind jpg|gif|png] [--jobs N]\n"
-    "--jobs N: decode and write on N threads (default: one per core; 1: a single thread)\n";
+    "       quillory-cli restore SOURCE --to DIR [--kind jpg|gif|png] [--jobs N]\n";
+
+constexpr const char* Help =
+    "Finds deleted JPEG, GIF and PNG pictures in the free space of a FAT16, FAT32 or NTFS\n"
+    "volume and restores them. SOURCE is a block device such as /dev/sdb1 or a disk-image file\n"
+    "of one volume; it is only ever read.\n"
+    "\n"
+    "  drives            the drives the desktop program would list\n"
+    "  probe SOURCE      file system and layout of SOURCE\n"
+    "  find SOURCE       scan SOURCE, one line per find\n"
+    "  restore SOURCE    scan SOURCE and write the finds into --to DIR, of one --kind only if given\n"
+    "  --jobs N          with find and restore: decode and write on N threads (default: one per\n"
+    "                    core; 1: a single thread); the finds are the same\n"
+    "  --help            this text\n"
+    "  --version         the version\n"
+    "\n"
+    "Exit status: 0 done, 1 the command failed, 2 bad usage. See quillory-cli(1).\n";
 
 } // namespace
 
@@ -25,6 +40,17 @@ int main(int argc, char** argv)
     if (args.empty()) {
         std::fputs(Usage, stderr);
         return 2;
+    }
+
+    if (args.front() == "--help" || args.front() == "-h") {
+        std::fputs(Usage, stdout);
+        std::fputs("\n", stdout);
+        std::fputs(Help, stdout);
+        return 0;
+    }
+    if (args.front() == "--version") {
+        std::puts("quillory-cli " QUILLORY_VERSION);
+        return 0;
     }
 
     // Messages come from the same language file and setting as the desktop program's. The store

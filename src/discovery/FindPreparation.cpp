@@ -1,16 +1,12 @@
 #include "discovery/FindPreparation.h"
 
 #include "platform/DriveInfo.h"
+#include "platform/VolumeSession.h"
 #include "settings/LanguageFiles.h"
 #include "volume/BootSector.h"
 #include "volume/Unit0.h"
 
-#include "platform/FileDescriptor.h"
-
-#include <cerrno>
 #include <cmath>
-
-#include <fcntl.h>
 
 namespace {
 
@@ -31,11 +27,11 @@ bool NtfsExceedsSectorRange()
 }
 
 // A device the user may not read classifies as no file system at all; on Linux that is the
-// usual first stumble (no root, not in the "disk" group).
+// usual first stumble (no root, not in the "disk" group). A volume the operation already holds a
+// descriptor of (udisks2 handed one out) was read, so its kind is what it is.
 bool DriveIsUnreadable(const std::string& driveName)
 {
-    const FileDescriptor fd(::open(driveName.c_str(), O_RDONLY | O_CLOEXEC));
-    return !fd.Valid() && (errno == EACCES || errno == EPERM);
+    return SessionDescriptorFor(driveName) < 0 && DriveAccessDenied(driveName);
 }
 
 } // namespace

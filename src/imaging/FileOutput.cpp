@@ -1,24 +1,58 @@
 #include "imaging/FileOutput.h"
 
-#include <cstdio>
-#include <memory>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
+
+// Opens path as an emptied regular file. A symbolic link of that name is removed and replaced,
+// never followed, so a link planted in a shared folder cannot redirect the write. Anything else
+// that is not a regular file (a folder, a FIFO, a device) is left alone and the open fails.
+int OpenReplacing(const std::string& path)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // O_NONBLOCK: a FIFO without a reader fails at once instead of hanging the window.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            struct stat info {};
+            if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0)
+                return fd;
+            ::close(fd);
+            return -1;
+        }
+        if (errno != ELOOP || ::unlink(path.c_str()) != 0)
+            return -1;
+    }
+    return -1;
 }
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+} // namespace
 
 bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file)
+    const int fd = OpenReplacing(path);
+    if (fd < 0)
         return false;
-    bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    written = std::fflush(file.get()) == 0 && written;
-    // fclose reports the last write error (a full disk), so it is part of success.
-    written = std::fclose(file.release()) == 0 && written;
+    bool written = WriteAll(fd, bytes);
+    // close reports a late write error (a full disk on some file systems), so it is part of success.
+    written = ::close(fd) == 0 && written;
     if (!written)
-        std::remove(path.c_str());
+        ::unlink(path.c_str());
     return written;
 }

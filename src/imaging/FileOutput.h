@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
-// Creates path (replacing an existing file) holding exactly bytes. On any failure returns false
-// and removes what it had begun to write, so no half-written picture is left behind.
+// Creates path holding exactly bytes, replacing an existing file or a symbolic link of that name
+// (the link itself, never its target); a folder or other special file there is left alone.
+// On any failure returns false and removes what it had begun to write, so no half-written
+// picture is left behind.
 bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);

@@ -1,9 +1,8 @@
 #include "platform/DriveInfo.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/VolumeAccess.h"
 #include "platform/VolumeSession.h"
-
-#include <cerrno>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -20,10 +19,7 @@ bool DriveExists(const std::string& path)
 
 bool DriveAccessDenied(const std::string& path)
 {
-    if (path.empty())
-        return false;
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return !fd.Valid() && (errno == EACCES || errno == EPERM);
+    return !path.empty() && ShouldAskUdisks(OpenVolumeDirectly(path).Error);
 }
 
 std::int64_t DriveTotalSize(const std::string& path)

@@ -2,6 +2,7 @@
 
 #include "platform/RegistryStore.h"
 #include "platform/TextEncoding.h"
+#include "settings/LocaleLanguage.h"
 
 #include <vector>
 
@@ -98,7 +99,9 @@ void WriteRegBool(RegistryRoot root, std::string_view keyPath, std::string_view 
 
 void LoadSettings(SettingsWrites writes) noexcept
 {
-    LanguageNumber = 1;
+    // Without a stored Language the program speaks the locale's language, and a first start
+    // seeds the store with it.
+    LanguageNumber = LanguageNumberOfEnvironment();
     ShowNote = true;
     try {
         const std::string path = RegistryFilePath();

@@ -48,7 +48,8 @@ void InitProgramFolders() noexcept;
 // reads, since run with sudo and the user's HOME it would leave a store owned by root.
 enum class SettingsWrites { SeedMissing, Never };
 
-// Sets LanguageNumber 1 and ShowNote true, then reads Language, SaveDir and ShowNote. With
+// Sets LanguageNumber to the locale's language (LanguageNumberOfEnvironment) and ShowNote true,
+// then reads Language, SaveDir and ShowNote. With
 // SeedMissing it writes the default of every setting that is missing (DisplayName, Version,
 // Language, SaveDir, ShowNote); with Never it creates and writes nothing. A value of an
 // unexpected type leaves its default in memory and stays as stored. A store that exists but

@@ -1,9 +1,12 @@
 #include "shell/Unit1.h"
 
+#include "settings/InstallReport.h"
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
 #include "shell/DeviceMonitor.h"
+#include "shell/HelpFile.h"
 #include "shell/LinkLabel.h"
+#include "shell/Links.h"
 #include "shell/PictureImage.h"
 #include "shell/SingleInstance.h"
 #include "shell/dialogs/MessageDialogs.h"
@@ -16,7 +19,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QColor>
 #include <QFrame>
 #include <QListWidget>
@@ -104,9 +106,9 @@ void TForm1::CreateForm()
     InitProgramFolders();
     LoadSettings();
 
-    WebSiteAddress = QStringLiteral("https://www.brennwick.com/");
-    SupportAddress = QStringLiteral("https://www.brennwick.com/support/");
-    CompanionPageAddress = QStringLiteral("https://www.brennwick.com/vantrel/");
+    WebSiteAddress = QString::fromLatin1(Links::WebSite);
+    SupportAddress = QString::fromLatin1(Links::Support);
+    CompanionPageAddress = QString::fromLatin1(Links::CompanionPage);
 
     LoadLanguageFile();
 
@@ -209,6 +211,7 @@ void TForm1::CreateControls()
     PreviewList->setResizeMode(QListView::Adjust);
     PreviewList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PreviewList->setContextMenuPolicy(Qt::CustomContextMenu);
+    SetUpPreviewList();
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PreviewItem = PopupMenu1->addAction(QString());
@@ -311,7 +314,9 @@ void TForm1::ShowForm()
 {
     if (::OperationRunning)
         return;
-    // FIXME: the install report runs here, before the list is built, once it exists.
+    // Before the list is built; it holds the window until its one request has ended.
+    if (!ReadRegBool(HKEY_CURRENT_USER, SettingsKeyPath, "InstallStat"))
+        SendInstallReport();
     RefreshDriveList();
 }
 
@@ -332,23 +337,10 @@ void TForm1::closeEvent(QCloseEvent* event)
     SkinnedWindow::closeEvent(event);
 }
 
-void TForm1::TopButton1Click()
-{
-    // Options arrive with the dialog of their own.
-}
-
 void TForm1::TopButton2Click()
 {
-    const QString path = QString::fromStdString(ProgramFolder) + QStringLiteral("/Quillory.chm");
-    if (QFileInfo(path).isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    else
+    if (!OpenHelp(QString::fromStdString(ProgramFolder)))
         ShowInformation(LanguageText("Messages", "HelpNotFound", "Help file not found!"));
-}
-
-void TForm1::TopButton3Click()
-{
-    // About arrives with the dialog of its own.
 }
 
 void TForm1::TopButton4Click()
@@ -382,33 +374,4 @@ void TForm1::EventsMessage()
     // Lets the single-instance test see the request arrive and its effect.
     if (qEnvironmentVariableIsSet("QUILLORY_REPORT_RESTORE"))
         std::fprintf(stderr, "restore request: minimized %d visible %d\n", isMinimized() ? 1 : 0, isVisible() ? 1 : 0);
-}
-
-void TForm1::Button2Click()
-{
-    // Restore arrives with the result list.
-}
-
-void TForm1::JPGLabel3Click()
-{
-}
-
-void TForm1::GIFLabel3Click()
-{
-}
-
-void TForm1::PngLabel3Click()
-{
-}
-
-void TForm1::SelectLabelClick()
-{
-}
-
-void TForm1::DeselectLabelClick()
-{
-}
-
-void TForm1::PreviewItemClick()
-{
 }

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <memory>
+#include <string_view>
 
 class DeviceMonitor;
 class LinkLabel;
@@ -62,6 +63,10 @@ public:
     void SelectLabelClick();
     void DeselectLabelClick();
     void PreviewItemClick();
+
+    // The result list: every find of one kind as its thumbnail and caption (ResultList.cpp).
+    void FillPreviewList(std::string_view section, const ThumbnailList& images);
+    void SetUpPreviewList();
 
     // ScanHost: the window pumps its own event queue and keeps the gauge.
     void PumpMessages() noexcept override;

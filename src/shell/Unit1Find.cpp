@@ -8,6 +8,7 @@
 #include "shell/Blink.h"
 #include "shell/FindClick.h"
 #include "shell/LinkLabel.h"
+#include "shell/OperationVolume.h"
 #include "shell/PictureImage.h"
 #include "shell/dialogs/MessageDialogs.h"
 #include "shell/dialogs/MessageText.h"
@@ -41,8 +42,11 @@ void TForm1::Button1Click()
     }
     // No entry chosen gives an empty name, which no drive has.
     const std::string driveName = DriveNameOfEntry(DriveBox->currentText().toStdString());
-    // The preparation and the scan read the drive through one descriptor, held to the scan's end.
-    const VolumeSession session(driveName);
+    // The preparation and the scan read the drive through one descriptor, held to the scan's end:
+    // opened here, or handed out by udisks2 when this user may not open the drive.
+    const std::unique_ptr<VolumeSession> volume = OpenOperationVolume(driveName);
+    if (!volume)
+        return;
     const FindPreparation prepared = PrepareFind(driveName);
     if (prepared != FindPreparation::Ready) {
         ShowInformation(QString::fromStdString(FindPreparationMessage(prepared)));

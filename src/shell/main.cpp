@@ -19,6 +19,8 @@ int main(int argc, char** argv)
     }
 
     QApplication::setApplicationDisplayName(QStringLiteral("Quillory"));
+    // Wayland desktops match the window to its desktop entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quillory.Quillory"));
     TForm1 form;
     const std::unique_ptr<TForm4b> confirmation = CreateConfirmationDialog();
     form.CenterOnScreen();

@@ -84,8 +84,9 @@ TEST(ProbeCommand, FailuresAndBadUsage)
 }
 
 // Without the right to read a device, the volume looks like no file system at all; the companion
-// says what really stopped it. As root every file is readable, so the command runs as nobody, from
-// a folder of its own under /tmp: the build tree may lie where nobody cannot reach.
+// says what really stopped it and the commands that would read it. As root every file is
+// readable, so the command runs as nobody, from a folder of its own under /tmp: the build tree may
+// lie where nobody cannot reach. Joining a group is offered only where the group may read.
 TEST(ProbeCommand, SourceTheUserMayNotRead)
 {
     char pattern[] = "/tmp/quillory-unreadable-XXXXXX";
@@ -94,18 +95,33 @@ TEST(ProbeCommand, SourceTheUserMayNotRead)
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
     const std::filesystem::path cli = dir / "quillory-cli";
     std::filesystem::copy_file(Cli, cli);
-    const std::filesystem::path image = dir / "private.img";
+    const std::filesystem::path image = dir / "private card.img";
     {
         const Bytes boot = MakeFatBoot({});
         std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(boot.data()), static_cast<std::streamsize>(boot.size()));
     }
-    ASSERT_EQ(::chmod(image.c_str(), 0), 0);
+    const bool root = ::geteuid() == 0;
+    const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string message = "The drive cannot be read: reading a device needs root or membership of its group (usually disk)!\n";
+    const std::string runAsRoot = "Run it as root: sudo " + cli.string() + " probe '" + image.string() + "'\n";
 
-    const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    const CommandResult result = RunCommand(asUser + Quoted(cli.string()) + " probe " + Quoted(image.string()) + " 2>&1 >/dev/null");
+    // Owner only: no group would help.
+    ASSERT_EQ(::chmod(image.c_str(), 0), 0);
+    const CommandResult ownerOnly = RunCommand(asUser + Quoted(cli.string()) + " probe " + Quoted(image.string()) + " 2>&1 >/dev/null");
+    EXPECT_EQ(ownerOnly.ExitCode, 1);
+    EXPECT_EQ(ownerOnly.Output, message + runAsRoot);
+
+    // A group that may read it and that this user is not in, as the disk group of a device; only
+    // root can hand the file to it.
+    if (root) {
+        ASSERT_EQ(RunCommand("chgrp disk " + Quoted(image.string())).ExitCode, 0);
+        ASSERT_EQ(::chmod(image.c_str(), 0640), 0);
+        const CommandResult groupMayRead = RunCommand(asUser + Quoted(cli.string()) + " probe " + Quoted(image.string()) + " 2>&1 >/dev/null");
+        EXPECT_EQ(groupMayRead.ExitCode, 1);
+        EXPECT_EQ(groupMayRead.Output, message + runAsRoot
+                                           + "Or join the drive's group, log in again and run it as yourself: sudo usermod -aG disk nobody\n");
+    }
     std::filesystem::remove_all(dir);
-    EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Output, "The drive cannot be read: reading a device needs root or membership of its group (usually disk)!\n");
 }
 
 TEST(ProbeCommand, DrivesListsOnlyEntries)

@@ -45,11 +45,22 @@ const std::vector<Text> TextTable = {
     {"Drive", "Message8", "Error reading boot sector (NTFS)!"},
     {"Drive", "Message9", "The volume is too large to be scanned!"},
     {"Drive", "Message10", "The drive cannot be read: reading a device needs root or membership of its group (usually disk)!"},
+    {"Drive", "Message11",
+     "You were not allowed to read this drive. Try again and enter your password when asked, or ask your "
+     "administrator for access."},
+    {"Drive", "Message12",
+     "You may not read this drive, and udisks2, which grants access, is not running. Install or start udisks2, then "
+     "try again."},
+    {"Drive", "Message13", "Run it as root:"},
+    {"Drive", "Message14", "Or join the drive's group, log in again and run it as yourself:"},
     {"File", "Message5", "Restore selected files?"},
     {"File", "Message8", "Folder to save restored files does not exist!"},
     {"File", "Message9", "file(s) restored!"},
     {"File", "Message10", "file(s) could not be written!"},
     {"File", "Message11", "The folder for restored files lies on the volume being scanned!"},
+    {"File", "Message12",
+     "The restore folder is on the scanned drive: writing there can overwrite pictures not yet recovered. Choose a "
+     "folder on another drive. Restore anyway?"},
     {"Messages", "HelpNotFound", "Help file not found!"},
     {"Messages", "Information", "Information"},
     {"Messages", "Confirmation", "Confirmation"},

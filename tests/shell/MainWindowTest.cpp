@@ -324,7 +324,7 @@ private slots:
             {{damagedFat + QStringLiteral(" (FAT32)")}, 0, QStringLiteral("Error reading boot sector (FAT)!")},
             {{damagedNtfs + QStringLiteral(" (NTFS)")}, 0, QStringLiteral("Error reading boot sector (NTFS)!")},
             {{locked + QStringLiteral(" (FAT32)")}, 0,
-             LanguageFileText("English.ini", "Drive", "Message10", "The drive cannot be read")},
+             LanguageFileText("English.ini", "Drive", "Message12", "udisks2 is not running")},
         };
         for (const Case& c : cases) {
             SetDriveEntries(form, c.Entries);

@@ -59,5 +59,9 @@ fs::path MakeScratchHome()
     fs::create_directories(home / "config");
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    // A first start takes its language from the locale; the tests start from English.
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    ::unsetenv("LANG");
     return home;
 }

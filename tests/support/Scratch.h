@@ -22,4 +22,5 @@ std::string FreshFolder(const std::string& name);
 
 // A fresh home folder for the running test with an empty "config" inside, made HOME and
 // XDG_CONFIG_HOME of this process, so that settings never touch another test's or the user's.
+// The locale variables are cleared, so that a first start is an English one.
 std::filesystem::path MakeScratchHome();

@@ -1,0 +1,81 @@
+// Preview of the main window: writes the topmost selected find to the preview file of its kind
+// and lets the desktop open it in the viewer for its type.
+#include "shell/Unit1.h"
+
+#include "recovery/PreviewFile.h"
+#include "recovery/WriteFind.h"
+#include "settings/LanguageFiles.h"
+#include "settings/RegUnit.h"
+#include "shell/OperationVolume.h"
+#include "shell/dialogs/MessageDialogs.h"
+#include "volume/Unit0.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QThread>
+#include <QUrl>
+
+#include <unistd.h>
+
+namespace {
+
+// The selected item nearest the top, or -1.
+int FirstSelectedRow(const QListWidget* list)
+{
+    for (int row = 0; row < list->count(); ++row)
+        if (list->item(row)->isSelected())
+            return row;
+    return -1;
+}
+
+void ReportNotWritten()
+{
+    ShowInformation(QStringLiteral("1 ") + QString::fromStdString(ReadLanguageText("File", "Message10", "file(s) could not be written!")));
+}
+
+} // namespace
+
+void TForm1::PreviewItemClick()
+{
+    if (::OperationRunning || PreviewList->count() == 0)
+        return;
+    const int row = FirstSelectedRow(PreviewList);
+    if (row < 0)
+        return;
+    const std::optional<ImageKind> kind = KindOfCaption(PreviewList->item(0)->text().toStdString());
+    if (!kind)
+        return;
+    std::unique_ptr<VolumeSession> volume = OpenOperationVolume(Geometry.DriveName);
+    if (!volume)
+        return;
+    const std::string path = PreviewFilePath(TempFolder, *kind);
+    if (path.empty()) {
+        ReportNotWritten();
+        return;
+    }
+    // The previous picture of this kind goes first, so a find that fails shows nothing stale.
+    ::unlink(path.c_str());
+
+    const FoundCluster cluster = LookUpFind(Finds->List(), *kind, PreviewList->item(row)->text().toStdString());
+    if (cluster == 0)
+        return;
+    WriteFindWork work;
+    const WriteFindResult written = WriteFindFile(Finds->Pictures(), *kind, cluster, path, work);
+    // The viewer needs the file, not the volume.
+    volume.reset();
+    switch (written) {
+    case WriteFindResult::Skipped:
+        return;
+    case WriteFindResult::WriteFailed:
+        ReportNotWritten();
+        return;
+    case WriteFindResult::Written:
+        break;
+    }
+    // Gives the file system a moment before a viewer in another process reads the file.
+    QThread::msleep(800);
+    const QString file = QString::fromStdString(path);
+    if (QFileInfo::exists(file))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}

@@ -1,0 +1,120 @@
+// Restore of the main window: writes the selected finds of the result list into the restore
+// folder, with its questions, the "Important!" note, the gauge, Stop, and the closing counts. The
+// writing itself is the core's, the same as quillory-cli's.
+#include "shell/Unit1.h"
+
+#include "recovery/RestorePlace.h"
+#include "recovery/RestoreTally.h"
+#include "settings/LanguageFiles.h"
+#include "settings/RegUnit.h"
+#include "shell/LinkLabel.h"
+#include "shell/OperationVolume.h"
+#include "shell/dialogs/MessageDialogs.h"
+#include "volume/Unit0.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QProgressBar>
+
+namespace {
+
+QString Text(std::string_view section, std::string_view key, std::string_view englishDefault)
+{
+    return QString::fromStdString(ReadLanguageText(section, key, englishDefault));
+}
+
+// The controls a running restore takes away; the Restore button (now Stop), the result list and
+// its menu stay usable.
+void EnableCommands(TForm1& form, bool enabled)
+{
+    form.DriveBox->setEnabled(enabled);
+    form.SelectLabel->setEnabled(enabled);
+    form.DeSelectLabel->setEnabled(enabled);
+    form.SetPairEnabled("Button1", enabled);
+    form.SetPairEnabled("Button3", enabled);
+    form.JPGLabel3->setEnabled(enabled);
+    form.GIFLabel3->setEnabled(enabled);
+    form.PngLabel3->setEnabled(enabled);
+}
+
+// Asks before writing into the volume being scanned: every file written there may take the free
+// clusters of pictures not yet recovered.
+bool RestoreFolderAccepted()
+{
+    if (!RestoreFolderIsOnVolume(RestoreFolder, Geometry.DriveName))
+        return true;
+    return AskConfirmation(Text("File", "Message12",
+                                "The restore folder is on the scanned drive: writing there can overwrite pictures "
+                                "not yet recovered. Choose a folder on another drive. Restore anyway?"))
+        == QLatin1String("Yes");
+}
+
+} // namespace
+
+void TForm1::Button2Click()
+{
+    const QString stopText = Text("Buttons", "Stop", "Stop");
+    if (::OperationRunning) {
+        if (Button2Label->text() == stopText
+            && AskConfirmation(Text("Process", "Message2", "Are you sure you wish to cancel this operation?"))
+                   == QLatin1String("Yes"))
+            ::OperationRunning = false;
+        // The menu's Restore during a scan or a list fill is no Stop: a restore nested in them
+        // would read the volume under a scan and end their busy state for them.
+        return;
+    }
+
+    if (PreviewList->count() == 0)
+        return;
+    // Asked before the folder is made: making it would already write to the volume.
+    if (!RestoreFolderAccepted())
+        return;
+    if (!CreateRestoreFolder(RestoreFolder)) {
+        ShowInformation(Text("File", "Message8", "Folder to save restored files does not exist!"));
+        return;
+    }
+    if (AskConfirmation(Text("File", "Message5", "Restore selected files?")) != QLatin1String("Yes"))
+        return;
+    if (ShowNote)
+        ShowImportantNote(this);
+    // Every read of the restore goes through one descriptor of the scanned volume.
+    const std::unique_ptr<VolumeSession> volume = OpenOperationVolume(Geometry.DriveName);
+    if (!volume)
+        return;
+
+    ProgressBar->setValue(0);
+    ProgressBar->show();
+    EnableCommands(*this, false);
+    SetPairCaption("Button2", stopText);
+
+    // The list never mixes kinds, so its first caption names the section of every item.
+    const std::optional<ImageKind> kind = KindOfCaption(PreviewList->item(0)->text().toStdString());
+    WriteFindWork work;
+    RestoreTally tally;
+    ::OperationRunning = true;
+    const int count = PreviewList->count();
+    for (int i = 0; i < count; ++i) {
+        QCoreApplication::processEvents();
+        // A confirmed Stop ends the writing; what was written is reported below.
+        if (!::OperationRunning)
+            break;
+        if (ProgressBar->value() != i * 100 / count)
+            AdvanceGauge();
+        // The selection is read as the loop reaches each item: the user may still change it.
+        const QListWidgetItem* item = PreviewList->item(i);
+        if (!kind || !item || !item->isSelected())
+            continue;
+        tally.Count(RestoreFind(*Finds, *kind, item->text().toStdString(), RestoreFolder, work));
+    }
+    ::OperationRunning = false;
+
+    ProgressBar->hide();
+    EnableCommands(*this, true);
+    SetPairCaption("Button2", Text("Buttons", "Restore", "Restore"));
+
+    ShowInformation(QString::number(tally.Restored) + QLatin1Char(' ') + Text("File", "Message9", "file(s) restored!"));
+    if (tally.NotWritten > 0)
+        ShowInformation(QString::number(tally.NotWritten) + QLatin1Char(' ')
+                        + Text("File", "Message10", "file(s) could not be written!"));
+}

@@ -1,0 +1,143 @@
+// The result list of the main window: "View all" fills it with the finds of one kind as
+// thumbnails with their captions, and the two selection links select or clear every item.
+#include "shell/Unit1.h"
+
+#include "settings/LanguageFiles.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QListWidget>
+#include <QPalette>
+#include <QPixmap>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+QString Text(std::string_view section, std::string_view key, std::string_view englishDefault)
+{
+    return QString::fromStdString(ReadLanguageText(section, key, englishDefault));
+}
+
+// One cell per find: the 80x80 thumbnail with its caption under it, four cells to a row of the
+// 400-pixel list beside its scroll bar.
+constexpr QSize PreviewCell{94, 106};
+
+// The keys of section in stored order.
+std::vector<std::string> SectionKeys(const FoundList& list, std::string_view section)
+{
+    std::vector<std::string> keys;
+    if (const FoundList::Section* found = list.Find(section)) {
+        keys.reserve(found->Entries.size());
+        for (const FoundList::Entry& entry : found->Entries)
+            keys.push_back(entry.Key);
+    }
+    return keys;
+}
+
+void MakeCurrentWithoutSelecting(QListWidget* list, int row)
+{
+    list->selectionModel()->setCurrentIndex(list->model()->index(row, 0), QItemSelectionModel::NoUpdate);
+}
+
+} // namespace
+
+void TForm1::SetUpPreviewList()
+{
+    PreviewList->setFlow(QListView::LeftToRight);
+    PreviewList->setWrapping(true);
+    PreviewList->setGridSize(PreviewCell);
+    PreviewList->setUniformItemSizes(true);
+    // Every added item asks for a new layout, which the pump after it runs: laid out in batches,
+    // each asks only for the first rows, and the fill stays linear in the number of finds.
+    PreviewList->setLayoutMode(QListView::Batched);
+    PreviewList->setBatchSize(64);
+    PreviewList->setWordWrap(false);
+    PreviewList->setTextElideMode(Qt::ElideMiddle);
+    PreviewList->setSortingEnabled(false);
+    PreviewList->setDragEnabled(false);
+    // Colours through the palette: a style sheet on the list makes every repaint during a fill
+    // several times slower.
+    QPalette palette = PreviewList->palette();
+    palette.setColor(QPalette::Base, QColor(0x0B, 0x1F, 0x3A));
+    palette.setColor(QPalette::Text, QColor(0xE6, 0xF1, 0xFF));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6D, 0x86, 0xA6));
+    palette.setColor(QPalette::Highlight, QColor(0x2F, 0x6C, 0xB3));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    PreviewList->setPalette(palette);
+    PreviewList->setFrameShape(QFrame::Box);
+}
+
+void TForm1::FillPreviewList(std::string_view section, const ThumbnailList& images)
+{
+    if (::OperationRunning)
+        return;
+    PreviewList->clear();
+    const std::vector<std::string> keys = SectionKeys(Finds->List(), section);
+    if (keys.empty())
+        return;
+
+    DriveBox->setEnabled(false);
+    SetPairCaption("Button1", Text("Buttons", "Stop", "Stop"));
+    SetPairEnabled("Button2", false);
+    SetPairEnabled("Button3", false);
+    ::OperationRunning = true;
+
+    const int count = static_cast<int>(keys.size());
+    for (int i = 0; i < count; ++i) {
+        QCoreApplication::processEvents();
+        // A confirmed Stop ends the adding; what was added stays.
+        if (!::OperationRunning)
+            break;
+        auto* item = new QListWidgetItem(QString::fromStdString(keys[static_cast<std::size_t>(i)]));
+        // Captions name the finds in FoundList: they can be neither edited nor dragged.
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        // Keys beyond the thumbnails (a FindList.txt read at start) show their caption alone.
+        if (i < images.size())
+            item->setIcon(QIcon(QPixmap::fromImage(images[i])));
+        PreviewList->addItem(item);
+    }
+
+    ::OperationRunning = false;
+    DriveBox->setEnabled(true);
+    SetPairCaption("Button1", Text("Buttons", "Find", "Find"));
+    SetPairEnabled("Button2", true);
+    SetPairEnabled("Button3", true);
+
+    if (PreviewList->count() > 0)
+        PreviewList->setCurrentRow(0);
+}
+
+void TForm1::JPGLabel3Click()
+{
+    FillPreviewList("Jpg", JpgList);
+}
+
+void TForm1::GIFLabel3Click()
+{
+    FillPreviewList("Gif", GifList);
+}
+
+void TForm1::PngLabel3Click()
+{
+    FillPreviewList("Png", PngList);
+}
+
+void TForm1::SelectLabelClick()
+{
+    if (::OperationRunning || PreviewList->count() == 0)
+        return;
+    MakeCurrentWithoutSelecting(PreviewList, 0);
+    PreviewList->selectAll();
+}
+
+void TForm1::DeselectLabelClick()
+{
+    if (::OperationRunning || PreviewList->count() == 0)
+        return;
+    // Item 0 keeps the focus, so the keyboard starts from the top, but nothing stays selected.
+    MakeCurrentWithoutSelecting(PreviewList, 0);
+    PreviewList->clearSelection();
+}

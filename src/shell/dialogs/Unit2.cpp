@@ -1,0 +1,85 @@
+#include "shell/dialogs/Unit2.h"
+
+#include "settings/RegUnit.h"
+#include "shell/dialogs/MessageText.h"
+#include "shell/skin/SkinLook.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QShowEvent>
+
+QString BrowseForFolder(QWidget* parent, const QString& title, const QString& start)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(parent, title, start);
+    return chosen.isEmpty() ? start : chosen;
+}
+
+TForm2::TForm2(QWidget* parent) : SkinnedWindow(OptionsSpec(), parent)
+{
+    ActionLabel = MakeActionLabel(this, QPoint(12, 4));
+    Label1 = MakeSkinLabel(this, QRect(16, 46, 286, 32), SkinFont(SkinFace::Arial, 12), SkinTextBlue,
+                           Qt::AlignLeft | Qt::AlignBottom);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setWordWrap(true);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(16, 88, 251, 22);
+    Edit1->setFont(SkinFont(SkinFace::Arial, 11));
+    // Only the picker changes the folder; disabled, the box takes neither typing nor focus, and
+    // the style keeps the path as readable as in an enabled box.
+    Edit1->setReadOnly(true);
+    Edit1->setEnabled(false);
+    Edit1->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: #0b1f3a; color: #e6f1ff; border: 1px solid #3f6ea8; border-radius: 2px;"
+        " padding: 0 3px; }"));
+
+    CreateForm();
+    OnClick("Button1", [this] { Button1Click(); });
+    OnClick("Button2", [this] { Button2Click(); });
+    OnClick("Button3", [this] { Button3Click(); });
+}
+
+void TForm2::CreateForm()
+{
+    ActionLabel->setText(LanguageText("Buttons", "Options", "Options"));
+    Label1->setText(LanguageText("Options", "SelectFolder", "Select folder to save restored files"));
+    SetPairCaption("Button2", LanguageText("Buttons", "Save", "Save"));
+    SetPairCaption("Button3", LanguageText("Buttons", "Close", "Close"));
+    // The French word for Save does not fit the button at the design size.
+    if (LanguageNumber == 3) {
+        QLabel* caption = Pair("Button2").Label;
+        QFont font = caption->font();
+        font.setPointSize(7);
+        caption->setFont(font);
+    }
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    SkinnedWindow::showEvent(event);
+    if (!event->spontaneous())
+        ShowForm();
+}
+
+void TForm2::ShowForm()
+{
+    Edit1->setText(QString::fromStdString(RestoreFolder));
+}
+
+void TForm2::Button1Click()
+{
+    Edit1->setText(BrowseForFolder(this, Label1->text(), Edit1->text()));
+}
+
+void TForm2::Button2Click()
+{
+    RestoreFolder = Edit1->text().toStdString();
+    WriteRegString(HKEY_CURRENT_USER, SettingsKeyPath, "SaveDir", RestoreFolder);
+    close();
+}
+
+void TForm2::Button3Click()
+{
+    close();
+}

@@ -1,0 +1,206 @@
+#include "BrowseSupport.h"
+
+#include "shell/Unit1.h"
+#include "shell/skin/SkinnedWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+std::string FreshFolder(const std::string& name)
+{
+    const fs::path folder = fs::path(QUILLORY_TEST_WORK_DIR) / "scratch" / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder.string();
+}
+
+std::string PhotoVolumeFolder()
+{
+    static const std::string folder = [] {
+        const std::string out = QUILLORY_PHOTO_VOLUMES;
+        const std::string command = std::string(QUILLORY_FIXTURE_DIR) + "/make_photo_volume.sh '" + out + "' >/dev/null";
+        if (std::system(command.c_str()) != 0)
+            qWarning("could not build the photo volumes: %s", command.c_str());
+        return out;
+    }();
+    return folder;
+}
+
+std::string VolumeImage(const std::string& volume)
+{
+    return PhotoVolumeFolder() + "/" + volume + ".img";
+}
+
+std::vector<VolumeFile> ReadManifest(const std::string& volume)
+{
+    std::vector<VolumeFile> files;
+    std::ifstream in(PhotoVolumeFolder() + "/" + volume + ".tsv");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        VolumeFile file;
+        int deleted = 0;
+        std::getline(fields, file.Name, '\t');
+        std::getline(fields, file.Kind, '\t');
+        fields >> deleted >> file.FirstCluster >> file.Offset;
+        file.Deleted = deleted != 0;
+        files.push_back(file);
+    }
+    return files;
+}
+
+std::vector<VolumeFile> DeletedOfKind(const std::vector<VolumeFile>& files, const std::string& kind)
+{
+    std::vector<VolumeFile> found;
+    for (const VolumeFile& file : files)
+        if (file.Deleted && file.Kind == kind)
+            found.push_back(file);
+    return found;
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::uint8_t> ReadImageBytes(const std::string& image, std::uint64_t offset, std::size_t count)
+{
+    std::ifstream in(image, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::vector<std::uint8_t> bytes(count);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+bool SamePixels(const std::string& a, const std::string& b)
+{
+    const std::string command = "/usr/bin/python3 '" + std::string(QUILLORY_FIXTURE_DIR) + "/same_pixels.py' '" + a + "' '" + b + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+int FilesIn(const std::string& folder)
+{
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        count += entry.is_regular_file() ? 1 : 0;
+    return count;
+}
+
+bool FindOnImage(TForm1& form, const std::string& image, const QString& fileSystem)
+{
+    const QString entry = QString::fromStdString(image) + QStringLiteral(" (") + fileSystem + QLatin1Char(')');
+    form.DriveBox->insertItem(0, entry);
+    form.DriveBox->setCurrentIndex(0);
+    ClickPair(&form, "Button1");
+    return form.Finds->TotalCount() > 0;
+}
+
+void ClickPair(QWidget* window, const char* pairName)
+{
+    auto* skinned = qobject_cast<SkinnedWindow*>(window);
+    QLabel* picture = skinned->Pair(pairName).A;
+    QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(picture->width() / 2, picture->height() / 2));
+}
+
+DialogScript::DialogScript()
+{
+    connect(&timer_, &QTimer::timeout, this, &DialogScript::Poll);
+    timer_.start(5);
+}
+
+DialogScript& DialogScript::Then(const QString& window, Action act)
+{
+    steps_.push_back({window, std::move(act)});
+    return *this;
+}
+
+DialogScript& DialogScript::Yes()
+{
+    return Then(QStringLiteral("TForm4b"), [](QWidget& w) { ClickPair(&w, "Button1"); });
+}
+
+DialogScript& DialogScript::No()
+{
+    return Then(QStringLiteral("TForm4b"), [](QWidget& w) { ClickPair(&w, "Button2"); });
+}
+
+DialogScript& DialogScript::Close()
+{
+    return Then(QStringLiteral("TForm4a"), [](QWidget& w) { ClickPair(&w, "Button1"); });
+}
+
+DialogScript& DialogScript::Note(bool turnOff)
+{
+    return Then(QStringLiteral("TForm4c"), [turnOff](QWidget& w) {
+        if (turnOff) {
+            auto* text = w.findChild<QLabel*>(QStringLiteral("CheckLabel"));
+            QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(2, text->height() / 2));
+        }
+        ClickPair(&w, "Button1");
+    });
+}
+
+void DialogScript::Poll()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    // A dialog answered once is not answered again while it stays open: the answer may be
+    // waiting for a dialog it opened itself.
+    answered_.removeIf([](const QPointer<QWidget>& w) { return !w || !w->isVisible(); });
+    if (!modal || !modal->isVisible() || answered_.contains(modal))
+        return;
+    answered_.append(modal);
+    modal->installEventFilter(this); // its next showing is a new dialog
+    const QString name = modal->objectName().isEmpty() ? QString::fromLatin1(modal->metaObject()->className())
+                                                       : modal->objectName();
+    const auto* info = modal->findChild<QLabel*>(QStringLiteral("InfoLabel"));
+    Seen.append(name + QStringLiteral(": ") + (info ? info->text() : modal->windowTitle()));
+    if (steps_.empty() || steps_.front().Window != name) {
+        Seen.last().prepend(QStringLiteral("unexpected "));
+        modal->close();
+        return;
+    }
+    const Action act = steps_.front().Act;
+    steps_.pop_front();
+    // Acted on from a timer of its own: a timer does not fire again while its handler runs, and
+    // the act may open a further dialog that this poll has to answer.
+    QPointer<QWidget> target(modal);
+    QTimer::singleShot(0, this, [act, target] {
+        if (target)
+            act(*target);
+    });
+}
+
+bool DialogScript::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide)
+        answered_.removeAll(static_cast<QWidget*>(watched));
+    return false;
+}
+
+UrlRecorder::UrlRecorder(const QStringList& schemes) : schemes_(schemes)
+{
+    for (const QString& scheme : schemes_)
+        QDesktopServices::setUrlHandler(scheme, this, "Open");
+}
+
+UrlRecorder::~UrlRecorder()
+{
+    for (const QString& scheme : schemes_)
+        QDesktopServices::unsetUrlHandler(scheme);
+}

@@ -1,0 +1,98 @@
+// Helpers of the browse tests: scratch folders, the photo volumes and their manifests, byte and
+// pixel comparisons, a main window pointed at a volume image, and a script that answers the
+// program's modal dialogs as a user would, one after the other.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+class TForm1;
+
+// A fresh empty folder under the test's work folder.
+std::string FreshFolder(const std::string& name);
+
+// The photo volumes of the scan tests (built on first use) and what each holds.
+struct VolumeFile {
+    std::string Name;
+    std::string Kind; // "jpg", "gif", "png" or "-"
+    bool Deleted = false;
+    std::int32_t FirstCluster = 0;
+    std::uint64_t Offset = 0;
+};
+std::string PhotoVolumeFolder();
+std::string VolumeImage(const std::string& volume);
+std::vector<VolumeFile> ReadManifest(const std::string& volume);
+
+// The deleted pictures of kind ("jpg", "gif", "png") in the order the scan numbers them.
+std::vector<VolumeFile> DeletedOfKind(const std::vector<VolumeFile>& files, const std::string& kind);
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+std::vector<std::uint8_t> ReadImageBytes(const std::string& image, std::uint64_t offset, std::size_t count);
+bool SamePixels(const std::string& a, const std::string& b);
+int FilesIn(const std::string& folder);
+
+// Puts the image into the drive list as a drive entry and presses Find; true when the scan ran.
+bool FindOnImage(TForm1& form, const std::string& image, const QString& fileSystem);
+
+// Clicks picture A of a skinned button pair of the window.
+void ClickPair(QWidget* window, const char* pairName);
+
+// Answers modal dialogs as they open. Each step names the window it expects (its object name,
+// such as "TForm4b", or its class, such as "QFileDialog") and acts on it; what every dialog said
+// is kept in Seen as "TForm4b: text".
+class DialogScript : public QObject {
+    Q_OBJECT
+public:
+    using Action = std::function<void(QWidget&)>;
+
+    DialogScript();
+    DialogScript& Then(const QString& window, Action act);
+    DialogScript& Yes();      // Confirmation: Yes
+    DialogScript& No();       // Confirmation: No
+    DialogScript& Close();    // Information: Close
+    DialogScript& Note(bool turnOff); // "Important!": optionally tick the box, then Continue
+
+    // Steps left unanswered; a dialog that came with no step left is closed and noted in Seen.
+    std::size_t Left() const { return steps_.size(); }
+    QStringList Seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Poll();
+
+    struct Step {
+        QString Window;
+        Action Act;
+    };
+    std::deque<Step> steps_;
+    QTimer timer_;
+    QList<QPointer<QWidget>> answered_;
+};
+
+// Records the addresses the desktop is asked to open instead of opening them.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlRecorder(const QStringList& schemes);
+    ~UrlRecorder() override;
+    QList<QUrl> Opened;
+public slots:
+    void Open(const QUrl& url) { Opened.append(url); }
+
+private:
+    QStringList schemes_;
+};

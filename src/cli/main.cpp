@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <malloc.h>
+
 namespace {
 
 constexpr const char* Usage =
@@ -36,6 +38,13 @@ constexpr const char* Help =
 
 int main(int argc, char** argv)
 {
+    // The decoders allocate and free buffers of several MiB for candidate after candidate (the
+    // coefficients of a progressive JPEG, the rows of a PNG). glibc would map each of them afresh
+    // and the kernel fault and zero it in page by page; kept in the heap, they are reused. Both
+    // limits are needed: setting either one alone stops glibc from raising them by itself.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::fputs(Usage, stderr);

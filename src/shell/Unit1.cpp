@@ -81,7 +81,7 @@ const QColor& LinkColour = SkinLinkYellow;
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : SkinnedWindow(MainWindowSpec(), parent)
+TForm1::TForm1(QWidget* parent) : SkinnedWindow(MainWindowSkin(), parent)
 {
     // The controls exist before the creation sequence runs, as a designed window's do.
     CreateControls();

@@ -43,7 +43,7 @@ QPoint DragMoves(SkinnedWindow& window, QWidget* pressed, QPoint at)
     return window.pos() - before;
 }
 
-QPoint DragMoves(const WindowSpec& layout, QWidget*, QPoint at)
+QPoint DragMoves(const WindowSkin& layout, QWidget*, QPoint at)
 {
     SkinnedWindow window(layout);
     return DragMoves(window, nullptr, at);
@@ -58,7 +58,7 @@ private slots:
     // Every picture a window asks for is compiled in, at the size its place needs.
     void everyPictureIsInTheResources()
     {
-        for (const WindowSpec& layout : AllWindows()) {
+        for (const WindowSkin& layout : AllWindows()) {
             QCOMPARE(QPixmap(layout.Background).size(), layout.BackgroundSize);
             for (const PairLayout& pair : layout.Pairs) {
                 QCOMPARE(QPixmap(pair.PictureA).size(), pair.Geometry.size());
@@ -96,7 +96,7 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QPoint, point);
         QFETCH(bool, drags);
-        for (const WindowSpec& layout : AllWindows())
+        for (const WindowSkin& layout : AllWindows())
             if (QString::fromStdString(layout.Name) == window)
                 QCOMPARE(InDragStrip(layout, point), drags);
     }
@@ -107,8 +107,8 @@ private slots:
     void pressAndDragMovesOnlyFromTheStrip()
     {
         const QPoint followed(40, 25), stayed(0, 0);
-        QCOMPARE(DragMoves(MainWindowSpec(), nullptr, QPoint(100, 31)), followed);
-        QCOMPARE(DragMoves(MainWindowSpec(), nullptr, QPoint(100, 32)), stayed);
+        QCOMPARE(DragMoves(MainWindowSkin(), nullptr, QPoint(100, 31)), followed);
+        QCOMPARE(DragMoves(MainWindowSkin(), nullptr, QPoint(100, 32)), stayed);
         TForm4a information;
         QCOMPARE(DragMoves(information, information.ActionLabel, QPoint(5, 5)), followed);
         TForm4a again;
@@ -117,7 +117,7 @@ private slots:
 
     void theTitleButtonsLieRightOfTheStrip()
     {
-        SkinnedWindow window(MainWindowSpec());
+        SkinnedWindow window(MainWindowSkin());
         QCOMPARE(window.childAt(540, 10), window.Pair("TopButton1").A);
         QVERIFY(!InDragStrip(window.Layout(), QPoint(540, 10)));
     }
@@ -137,7 +137,7 @@ private slots:
     // stays lit while the pointer is over a plain label; a disabled pair does not light.
     void hoverOnTheRealWidgets()
     {
-        SkinnedWindow window(OptionsSpec());
+        SkinnedWindow window(OptionsSkin());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         ButtonPair& save = window.Pair("Button2");
@@ -165,7 +165,7 @@ private slots:
 
     void clicksOnEveryPartOfThePairRunTheHandler()
     {
-        SkinnedWindow window(ConfirmationSpec());
+        SkinnedWindow window(ConfirmationSkin());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         int clicks = 0;
@@ -205,7 +205,7 @@ private slots:
         QVERIFY(!region.contains(QPoint(399, 230))); // bottom-right corner cut
         QVERIFY(region.contains(QPoint(398, 230)));
 
-        SkinnedWindow about(AboutSpec());
+        SkinnedWindow about(AboutSkin());
         QCOMPARE(about.size(), QSize(400, 230));
         QCOMPARE(about.WndImage->pixmap().height(), 231);
         QCOMPARE(about.mask(), region); // from the artwork, not from the window
@@ -213,7 +213,7 @@ private slots:
 
     void mainWindowHasNoOutline()
     {
-        SkinnedWindow main(MainWindowSpec());
+        SkinnedWindow main(MainWindowSkin());
         QVERIFY(main.mask().isEmpty());
         QVERIFY(main.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(main.size(), QSize(706, 560));
@@ -222,13 +222,13 @@ private slots:
 
     void centresOnTheAvailableScreen()
     {
-        SkinnedWindow window(InformationSpec());
+        SkinnedWindow window(InformationSkin());
         window.CenterOnScreen();
         const QRect area = window.screen()->availableGeometry();
         QVERIFY(qAbs(window.geometry().center().x() - area.center().x()) <= 1);
         QVERIFY(qAbs(window.geometry().center().y() - area.center().y()) <= 1);
 
-        SkinnedWindow main(MainWindowSpec());
+        SkinnedWindow main(MainWindowSkin());
         main.move(40, 30);
         window.CenterOver(&main);
         QCOMPARE(window.pos(), QPoint(40 + (706 - 320) / 2, 30 + (560 - 190) / 2));

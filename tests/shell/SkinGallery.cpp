@@ -50,7 +50,7 @@ QPixmap Thumbnail(int seed)
 std::unique_ptr<SkinnedWindow> MainWindowStandIn()
 {
     using namespace MainLayout;
-    auto window = std::make_unique<SkinnedWindow>(MainWindowSpec());
+    auto window = std::make_unique<SkinnedWindow>(MainWindowSkin());
     window->setStyleSheet(SkinControlStyle());
     window->setWindowTitle("Quillory");
     Text(window.get(), DriveLabel, "Select a drive", SkinFont(SkinFace::Arial, 12), SkinTextBlue);
@@ -116,7 +116,7 @@ std::unique_ptr<SkinnedWindow> MainWindowStandIn()
 
 std::unique_ptr<SkinnedWindow> OptionsStandIn()
 {
-    auto window = std::make_unique<SkinnedWindow>(OptionsSpec());
+    auto window = std::make_unique<SkinnedWindow>(OptionsSkin());
     window->setStyleSheet(SkinControlStyle());
     MakeActionLabel(window.get(), QPoint(12, 4))->setText("Options");
     QLabel* prompt = Text(window.get(), QRect(16, 46, 286, 32), "Select folder to save restored files",
@@ -132,7 +132,7 @@ std::unique_ptr<SkinnedWindow> OptionsStandIn()
 
 std::unique_ptr<SkinnedWindow> AboutStandIn()
 {
-    auto window = std::make_unique<SkinnedWindow>(AboutSpec());
+    auto window = std::make_unique<SkinnedWindow>(AboutSkin());
     MakeActionLabel(window.get(), QPoint(10, 5))->setText("Quillory");
     Text(window.get(), QRect(89, 32, 228, 15), QString::fromUtf8("© 2026 Brennwick Software. All rights reserved."),
          SkinFont(SkinFace::Arial, 12), SkinTextBlue, Qt::AlignCenter);

@@ -14,7 +14,7 @@ QString BrowseForFolder(QWidget* parent, const QString& title, const QString& st
     return chosen.isEmpty() ? start : chosen;
 }
 
-TForm2::TForm2(QWidget* parent) : SkinnedWindow(OptionsSpec(), parent)
+TForm2::TForm2(QWidget* parent) : SkinnedWindow(OptionsSkin(), parent)
 {
     ActionLabel = MakeActionLabel(this, QPoint(12, 4));
     Label1 = MakeSkinLabel(this, QRect(16, 46, 286, 32), SkinFont(SkinFace::Arial, 12), SkinTextBlue,

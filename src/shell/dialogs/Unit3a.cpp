@@ -54,7 +54,7 @@ void OpenAddress(const char* address)
 
 } // namespace
 
-TForm3a::TForm3a(QWidget* parent) : SkinnedWindow(AboutSpec(), parent)
+TForm3a::TForm3a(QWidget* parent) : SkinnedWindow(AboutSkin(), parent)
 {
     ActionLabel = MakeActionLabel(this, QPoint(10, 5));
     ProduceLabel = MakeSkinLabel(this, QRect(89, 32, 228, 15), SkinFont(SkinFace::Arial, 12), SkinTextBlue,

@@ -3,7 +3,7 @@
 #include "shell/dialogs/MessageText.h"
 #include "shell/skin/SkinLook.h"
 
-TForm4a::TForm4a(QWidget* parent) : SkinnedWindow(InformationSpec(), parent)
+TForm4a::TForm4a(QWidget* parent) : SkinnedWindow(InformationSkin(), parent)
 {
     ActionLabel = MakeActionLabel(this, QPoint(12, 4));
     InfoLabel = MakeMessageLabel(this, QRect(20, 44, 284, 64));

@@ -5,7 +5,7 @@
 
 #include <QShowEvent>
 
-TForm4b::TForm4b(QWidget* parent) : SkinnedWindow(ConfirmationSpec(), parent)
+TForm4b::TForm4b(QWidget* parent) : SkinnedWindow(ConfirmationSkin(), parent)
 {
     ActionLabel = MakeActionLabel(this, QPoint(12, 4));
     InfoLabel = MakeMessageLabel(this, QRect(20, 44, 284, 64));

@@ -15,7 +15,7 @@ int NoteCheckLeft(int languageNumber)
     }
 }
 
-TForm4c::TForm4c(QWidget* parent) : SkinnedWindow(NoteSpec(), parent)
+TForm4c::TForm4c(QWidget* parent) : SkinnedWindow(NoteSkin(), parent)
 {
     ActionLabel = MakeActionLabel(this, QPoint(12, 6));
     InfoLabel = MakeMessageLabel(this, QRect(20, 44, 284, 100));

@@ -45,7 +45,7 @@ QLabel* PictureLabel(QWidget* parent, const QString& name, const QRect& geometry
 
 } // namespace
 
-SkinnedWindow::SkinnedWindow(WindowSpec layout, QWidget* parent)
+SkinnedWindow::SkinnedWindow(WindowSkin layout, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), layout_(std::move(layout))
 {
     setObjectName(QString::fromStdString(layout_.Name));

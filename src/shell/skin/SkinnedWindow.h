@@ -1,8 +1,8 @@
 // The borderless skinned window every form of the program is built on: background picture,
-// rounded outline, drag strip and hover button pairs, all driven by one WindowSpec.
+// rounded outline, drag strip and hover button pairs, all driven by one WindowSkin.
 #pragma once
 
-#include "shell/skin/WindowSpec.h"
+#include "shell/skin/WindowSkin.h"
 
 #include <QLabel>
 #include <QPoint>
@@ -32,10 +32,10 @@ class SkinnedWindow : public QWidget {
 public:
     // Builds WndImage, applies the outline when the layout asks for one, then the pairs in restore
     // order (A visible, B hidden, caption on top). Texts are the subclass's business.
-    explicit SkinnedWindow(WindowSpec layout, QWidget* parent = nullptr);
+    explicit SkinnedWindow(WindowSkin layout, QWidget* parent = nullptr);
     ~SkinnedWindow() override;
 
-    const WindowSpec& Layout() const { return layout_; }
+    const WindowSkin& Layout() const { return layout_; }
     QLabel* WndImage = nullptr;
 
     // Throws std::out_of_range for a name the layout does not have: a programming error.
@@ -76,7 +76,7 @@ private:
     ButtonPair* PairOf(QObject* widget);
     void ApplyHover(const HoverState& next);
 
-    WindowSpec layout_;
+    WindowSkin layout_;
     std::vector<ButtonPair> pairs_;
     QPointer<QObject> pressedOn_;
     bool manualDrag_ = false;   // no system move loop (X11 without a window manager)

@@ -4,7 +4,7 @@
 #include "SkinPalette.h"
 
 #include "shell/skin/MainWindowLayout.h"
-#include "shell/skin/WindowSpec.h"
+#include "shell/skin/WindowSkin.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -117,7 +117,7 @@ QImage MainBackground()
     return image;
 }
 
-QImage DialogBackground(const WindowSpec& layout, const DialogLook& look)
+QImage DialogBackground(const WindowSkin& layout, const DialogLook& look)
 {
     QImage image = NewCanvas(layout.BackgroundSize);
     QPainter p;
@@ -171,7 +171,7 @@ DialogLook LookOf(const std::string& name)
 }
 
 // Paints one picture of a pair over the background beneath it.
-QImage PairPicture(const QImage& background, const WindowSpec& layout, const PairLayout& pair, bool lit)
+QImage PairPicture(const QImage& background, const WindowSkin& layout, const PairLayout& pair, bool lit)
 {
     QImage image = background.copy(pair.Geometry);
     QPainter p;
@@ -204,7 +204,7 @@ QImage PairPicture(const QImage& background, const WindowSpec& layout, const Pai
     return image;
 }
 
-bool WriteWindow(const WindowSpec& layout, const QString& folder)
+bool WriteWindow(const WindowSkin& layout, const QString& folder)
 {
     const QImage background = layout.Name == "TForm1" ? MainBackground() : DialogBackground(layout, LookOf(layout.Name));
     const QString window = QString::fromStdString(layout.Name);
@@ -268,7 +268,7 @@ int main(int argc, char** argv)
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     bool ok = true;
-    for (const WindowSpec& layout : AllWindows())
+    for (const WindowSkin& layout : AllWindows())
         ok = WriteWindow(layout, folder) && ok;
     ok = WriteIcons(folder) && ok;
     return ok ? 0 : 1;

@@ -21,7 +21,7 @@ struct PairLayout {
     bool HasLabel = true;
 };
 
-struct WindowSpec {
+struct WindowSkin {
     std::string Name;          // window class, e.g. "TForm4b"
     QSize ClientSize;
     QString Background;        // resource path of the skin; its size may differ from ClientSize
@@ -32,16 +32,16 @@ struct WindowSpec {
     std::vector<PairLayout> Pairs; // in restore order
 };
 
-WindowSpec MainWindowSpec();    // TForm1
-WindowSpec OptionsSpec();       // TForm2
-WindowSpec AboutSpec();         // TForm3a
-WindowSpec InformationSpec();   // TForm4a
-WindowSpec ConfirmationSpec();  // TForm4b
-WindowSpec NoteSpec();          // TForm4c
-std::vector<WindowSpec> AllWindows();
+WindowSkin MainWindowSkin();    // TForm1
+WindowSkin OptionsSkin();       // TForm2
+WindowSkin AboutSkin();         // TForm3a
+WindowSkin InformationSkin();   // TForm4a
+WindowSkin ConfirmationSkin();  // TForm4b
+WindowSkin NoteSkin();          // TForm4c
+std::vector<WindowSkin> AllWindows();
 
 // True when a press at this point (window coordinates) moves the window: both comparisons strict.
-bool InDragStrip(const WindowSpec& layout, QPoint pointInWindow);
+bool InDragStrip(const WindowSkin& layout, QPoint pointInWindow);
 
 // Which pairs show their lit picture B, one flag per pair in restore order.
 using HoverState = std::vector<bool>;

@@ -1,4 +1,4 @@
-#include "shell/skin/WindowSpec.h"
+#include "shell/skin/WindowSkin.h"
 
 namespace {
 
@@ -12,9 +12,9 @@ PairLayout Pair(const std::string& window, const std::string& name, QRect geomet
     return PairLayout{name, geometry, SkinPath(window, name + "A"), SkinPath(window, name + "B"), hasLabel};
 }
 
-WindowSpec Dialog(const std::string& name, QSize client, QSize background, int strip)
+WindowSkin Dialog(const std::string& name, QSize client, QSize background, int strip)
 {
-    WindowSpec layout;
+    WindowSkin layout;
     layout.Name = name;
     layout.ClientSize = client;
     layout.Background = SkinPath(name, "WndImage");
@@ -27,9 +27,9 @@ WindowSpec Dialog(const std::string& name, QSize client, QSize background, int s
 
 } // namespace
 
-WindowSpec MainWindowSpec()
+WindowSkin MainWindowSkin()
 {
-    WindowSpec layout;
+    WindowSkin layout;
     layout.Name = "TForm1";
     layout.ClientSize = QSize(706, 560);
     layout.Background = SkinPath(layout.Name, "WndImage");
@@ -50,9 +50,9 @@ WindowSpec MainWindowSpec()
     return layout;
 }
 
-WindowSpec OptionsSpec()
+WindowSkin OptionsSkin()
 {
-    WindowSpec layout = Dialog("TForm2", QSize(320, 190), QSize(320, 190), 46); // top of Label1
+    WindowSkin layout = Dialog("TForm2", QSize(320, 190), QSize(320, 190), 46); // top of Label1
     layout.Pairs = {
         Pair(layout.Name, "Button1", QRect(271, 87, 31, 25), false),
         Pair(layout.Name, "Button2", QRect(58, 138, 93, 30)),
@@ -61,24 +61,24 @@ WindowSpec OptionsSpec()
     return layout;
 }
 
-WindowSpec AboutSpec()
+WindowSkin AboutSkin()
 {
     // The artwork is one pixel taller than the window, and the outline follows the artwork.
-    WindowSpec layout = Dialog("TForm3a", QSize(400, 230), QSize(400, 231), 52); // top of VersionLabel
+    WindowSkin layout = Dialog("TForm3a", QSize(400, 230), QSize(400, 231), 52); // top of VersionLabel
     layout.Pairs = {Pair(layout.Name, "Button1", QRect(162, 188, 93, 30))};
     return layout;
 }
 
-WindowSpec InformationSpec()
+WindowSkin InformationSkin()
 {
-    WindowSpec layout = Dialog("TForm4a", QSize(320, 190), QSize(320, 190), 44); // top of InfoLabel
+    WindowSkin layout = Dialog("TForm4a", QSize(320, 190), QSize(320, 190), 44); // top of InfoLabel
     layout.Pairs = {Pair(layout.Name, "Button1", QRect(114, 140, 93, 30))};
     return layout;
 }
 
-WindowSpec ConfirmationSpec()
+WindowSkin ConfirmationSkin()
 {
-    WindowSpec layout = Dialog("TForm4b", QSize(320, 190), QSize(320, 190), 44); // top of InfoLabel
+    WindowSkin layout = Dialog("TForm4b", QSize(320, 190), QSize(320, 190), 44); // top of InfoLabel
     layout.Pairs = {
         Pair(layout.Name, "Button1", QRect(58, 140, 93, 30)),
         Pair(layout.Name, "Button2", QRect(170, 140, 93, 30)),
@@ -86,19 +86,19 @@ WindowSpec ConfirmationSpec()
     return layout;
 }
 
-WindowSpec NoteSpec()
+WindowSkin NoteSkin()
 {
-    WindowSpec layout = Dialog("TForm4c", QSize(320, 240), QSize(320, 240), 40);
+    WindowSkin layout = Dialog("TForm4c", QSize(320, 240), QSize(320, 240), 40);
     layout.Pairs = {Pair(layout.Name, "Button1", QRect(110, 196, 93, 30))};
     return layout;
 }
 
-std::vector<WindowSpec> AllWindows()
+std::vector<WindowSkin> AllWindows()
 {
-    return {MainWindowSpec(), OptionsSpec(), AboutSpec(), InformationSpec(), ConfirmationSpec(), NoteSpec()};
+    return {MainWindowSkin(), OptionsSkin(), AboutSkin(), InformationSkin(), ConfirmationSkin(), NoteSkin()};
 }
 
-bool InDragStrip(const WindowSpec& layout, QPoint p)
+bool InDragStrip(const WindowSkin& layout, QPoint p)
 {
     return p.y() < layout.DragStripHeight && p.x() < layout.DragStripRight;
 }

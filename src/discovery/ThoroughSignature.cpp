@@ -1,0 +1,6 @@
+#include "discovery/ThoroughSignature.h"
+
+std::optional<ImageKind> ThoroughSignature(std::span<const std::uint8_t>)
+{
+    return std::nullopt;
+}

@@ -1,0 +1,11 @@
+#include "volume/DeletedFiles.h"
+
+std::vector<DeletedFile> ListDeletedFatFiles()
+{
+    return {};
+}
+
+std::vector<DeletedFile> ListDeletedNtfsFiles()
+{
+    return {};
+}

@@ -1,7 +1,8 @@
-// quillory-cli find SOURCE [--jobs N]: one stdout line per find, in the order found.
+// quillory-cli find SOURCE [--thorough] [--jobs N]: one stdout line per find, in the order found.
 #include "cli/CliScan.h"
 #include "cli/Commands.h"
 #include "cli/Jobs.h"
+#include "cli/ThoroughCli.h"
 #include "platform/VolumeSession.h"
 
 #include <cstdio>
@@ -13,8 +14,11 @@ int RunFindCommand(std::span<const std::string_view> args)
     std::string source;
     std::optional<int> jobs;
     bool usage = false;
+    bool thorough = false;
     for (std::size_t i = 0; i < args.size() && !usage; ++i) {
-        if (args[i] == "--jobs" && i + 1 < args.size() && !jobs) {
+        if (args[i] == "--thorough" && !thorough) {
+            thorough = true;
+        } else if (args[i] == "--jobs" && i + 1 < args.size() && !jobs) {
             jobs = ParseJobs(args[++i]);
             usage = !jobs;
         } else if (args[i].empty() || args[i].starts_with("-") || !source.empty()) {
@@ -24,9 +28,11 @@ int RunFindCommand(std::span<const std::string_view> args)
         }
     }
     if (usage || source.empty()) {
-        std::fputs("usage: quillory-cli find SOURCE [--jobs N]\n", stderr);
+        std::fputs("usage: quillory-cli find SOURCE [--thorough] [--jobs N]\n", stderr);
         return 2;
     }
+    if (thorough)
+        return RunThoroughFindCommand(source);
     FoundImages finds{std::string()};
     TerminalScanHost host(finds, true);
     const VolumeSession session(source);

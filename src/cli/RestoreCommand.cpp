@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/Jobs.h"
 #include "cli/RestoreFinds.h"
+#include "cli/ThoroughCli.h"
 #include "platform/SameVolume.h"
 #include "platform/VolumeSession.h"
 #include "recovery/RestoreTally.h"
@@ -15,13 +16,14 @@
 
 namespace {
 
-constexpr const char* Usage = "usage: quillory-cli restore SOURCE --to DIR [--kind jpg|gif|png] [--jobs N]\n";
+constexpr const char* Usage = "usage: quillory-cli restore SOURCE --to DIR [--kind jpg|gif|png] [--thorough] [--jobs N]\n";
 
 struct RestoreOptions {
     std::string Source;
     std::string Folder;
     std::optional<ImageKind> Kind;
     int Jobs = DefaultJobs();
+    bool Thorough = false;
 };
 
 std::optional<RestoreOptions> ParseOptions(std::span<const std::string_view> args)
@@ -32,7 +34,11 @@ std::optional<RestoreOptions> ParseOptions(std::span<const std::string_view> arg
     bool haveJobs = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (arg == "--jobs") {
+        if (arg == "--thorough") {
+            if (options.Thorough)
+                return std::nullopt;
+            options.Thorough = true;
+        } else if (arg == "--jobs") {
             if (haveJobs || i + 1 >= args.size())
                 return std::nullopt;
             const auto jobs = ParseJobs(args[++i]);
@@ -115,13 +121,18 @@ int RunRestoreCommand(std::span<const std::string_view> args)
     }
 
     FoundImages finds{std::string()};
+    ThoroughFinds thorough;
     TerminalScanHost host(finds, false);
-    ScanPreparedVolume(host, finds, options->Jobs);
+    if (options->Thorough)
+        ScanThoroughly(host, finds, thorough);
+    else
+        ScanPreparedVolume(host, finds, options->Jobs);
     // Ctrl-C during the scan ends the scan only; the finds made so far are still restored, and a
     // second Ctrl-C stops the writing.
     ClearStopRequest();
 
-    const RestoreTally tally = RestoreFinds(finds, options->Kind, options->Folder, options->Jobs);
+    const RestoreTally tally = options->Thorough ? RestoreThoroughFinds(finds, thorough, options->Kind, options->Folder)
+                                                 : RestoreFinds(finds, options->Kind, options->Folder, options->Jobs);
 
     std::printf("%d %s\n", tally.Restored, ReadLanguageText("File", "Message9", "file(s) restored!").c_str());
     if (tally.NotWritten > 0) {

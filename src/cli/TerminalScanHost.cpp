@@ -155,12 +155,20 @@ void TerminalScanHost::FindRecorded(ImageKind kind, std::string_view key, FoundC
     // A find line on the same terminal would otherwise be glued to the bar.
     if (findsOnTerminal_)
         ClearBar();
-    const std::string_view section = SectionName(kind);
-    std::printf("%.*s\t%.*s\t%" PRId32 "\t%dx%d\n", static_cast<int>(section.size()), section.data(),
-                static_cast<int>(key.size()), key.data(), cluster, picture.Width, picture.Height);
+    const std::string line = FindLine(kind, key, cluster, picture);
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     if (findsOnTerminal_ && barOnTerminal_)
         DrawBar();
+}
+
+std::string TerminalScanHost::FindLine(ImageKind kind, std::string_view key, FoundCluster cluster, const PixelBitmap& picture)
+{
+    const std::string_view section = SectionName(kind);
+    char line[128];
+    std::snprintf(line, sizeof line, "%.*s\t%.*s\t%" PRId32 "\t%dx%d", static_cast<int>(section.size()), section.data(),
+                  static_cast<int>(key.size()), key.data(), cluster, picture.Width, picture.Height);
+    return line;
 }
 
 double TerminalScanHost::ElapsedSeconds() const

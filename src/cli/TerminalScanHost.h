@@ -9,6 +9,8 @@ class OrderedDecoding;
 
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // Makes Ctrl-C (SIGINT) a stop request instead of ending the process. Any thread may ask.
 void InstallStopRequestHandler();
@@ -37,6 +39,10 @@ public:
     void AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept override;
 
     void FindRecorded(ImageKind kind, std::string_view key, FoundCluster cluster, const PixelBitmap& picture) override;
+
+protected:
+    // The stdout line (without its newline) for a find just recorded.
+    virtual std::string FindLine(ImageKind kind, std::string_view key, FoundCluster cluster, const PixelBitmap& picture);
 
 private:
     void DrawBar();

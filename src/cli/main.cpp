@@ -15,8 +15,8 @@ namespace {
 constexpr const char* Usage =
     "usage: quillory-cli drives\n"
     "       quillory-cli probe SOURCE\n"
-    "       quillory-cli find SOURCE [--jobs N]\n"
-    "       quillory-cli restore SOURCE --to DIR [--kind jpg|gif|png] [--jobs N]\n";
+    "       quillory-cli find SOURCE [--thorough] [--jobs N]\n"
+    "       quillory-cli restore SOURCE --to DIR [--kind jpg|gif|png] [--thorough] [--jobs N]\n";
 
 constexpr const char* Help =
     "Finds deleted JPEG, GIF and PNG pictures in the free space of a FAT16, FAT32 or NTFS\n"
@@ -27,6 +27,11 @@ constexpr const char* Help =
     "  probe SOURCE      file system and layout of SOURCE\n"
     "  find SOURCE       scan SOURCE, one line per find\n"
     "  restore SOURCE    scan SOURCE and write the finds into --to DIR, of one --kind only if given\n"
+    "  --thorough        with find and restore: also camera (Exif) photos, every free cluster\n"
+    "                    tried, each picture followed to its own end and restored as exactly its\n"
+    "                    bytes, under its original name where the file system kept it; find\n"
+    "                    adds length, grade (complete/damaged) and name columns. Runs on one\n"
+    "                    thread\n"
     "  --jobs N          with find and restore: decode and write on N threads (default: one per\n"
     "                    core; 1: a single thread); the finds are the same\n"
     "  --help            this text\n"

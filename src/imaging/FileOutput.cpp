@@ -56,3 +56,18 @@ bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes
         ::unlink(path.c_str());
     return written;
 }
+
+bool WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes, bool& exists)
+{
+    exists = false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        exists = errno == EEXIST;
+        return false;
+    }
+    bool written = WriteAll(fd, bytes);
+    written = ::close(fd) == 0 && written;
+    if (!written)
+        ::unlink(path.c_str());
+    return written;
+}

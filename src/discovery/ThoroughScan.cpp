@@ -1,0 +1,390 @@
+#include "discovery/FindGrade.h"
+#include "discovery/FreeClusters.h"
+#include "discovery/PictureEnd.h"
+#include "discovery/ScanSteps.h"
+#include "discovery/ThoroughFinds.h"
+#include "discovery/ThoroughSignature.h"
+#include "volume/DeletedFiles.h"
+#include "volume/Unit0.h"
+
+#include <algorithm>
+#include <exception>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace {
+
+// Bytes one read of the carving walk takes when nothing asks for more.
+constexpr std::uint64_t ReadChunkBytes = std::uint64_t{1} << 20;
+
+// Cluster ranges [first, end) that named finds hold; carving starts no picture inside them.
+class TakenClusters {
+public:
+    bool Overlaps(std::uint64_t first, std::uint64_t end) const
+    {
+        auto after = ranges_.lower_bound(end);   // first range starting at or past end
+        if (after == ranges_.begin())
+            return false;
+        return std::prev(after)->second > first;
+    }
+    bool Contains(std::uint64_t cluster) const { return Overlaps(cluster, cluster + 1); }
+    void Add(std::uint64_t first, std::uint64_t end) { ranges_.emplace(first, end); }
+
+private:
+    std::map<std::uint64_t, std::uint64_t> ranges_;
+};
+
+// The bytes of a stretch of consecutive clusters, read from the volume as the walk needs them.
+// Each cluster is read once while the walk stays in one free run; bytes behind the walk are
+// dropped lazily, so a step of one cluster costs no copy.
+class ReadWindow {
+public:
+    ReadWindow(const FreeClusters& space) : space_(space), clusterBytes_(space.ClusterBytes()) {}
+
+    void Reset(std::uint64_t first)
+    {
+        bytes_.clear();
+        skip_ = 0;
+        first_ = first;
+    }
+    std::uint64_t First() const { return first_; }
+    std::uint64_t End() const { return first_ + (bytes_.size() - skip_) / clusterBytes_; }
+    bool Covers(std::uint64_t cluster) const { return cluster >= first_ && cluster < End(); }
+
+    // Forgets the clusters before cluster, which must be covered.
+    void DropBefore(std::uint64_t cluster)
+    {
+        skip_ += static_cast<std::size_t>((cluster - first_) * clusterBytes_);
+        first_ = cluster;
+        if (skip_ > bytes_.size() / 2) {
+            bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(skip_));
+            skip_ = 0;
+        }
+    }
+
+    // Reads count more clusters after End(). False (nothing added) when the read fails.
+    bool Extend(std::uint64_t count)
+    {
+        const std::uint64_t bytes = count * clusterBytes_;
+        if (count == 0 || bytes > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+            return false;
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + static_cast<std::size_t>(bytes));
+        if (!ReadVolumeSectors(space_.Sector(End()), bytes_.data() + at, static_cast<std::int32_t>(bytes))) {
+            bytes_.resize(at);
+            return false;
+        }
+        return true;
+    }
+
+    // The bytes from the start of cluster (covered) to the end of the window.
+    std::span<const std::uint8_t> From(std::uint64_t cluster) const
+    {
+        const std::size_t offset = skip_ + static_cast<std::size_t>((cluster - first_) * clusterBytes_);
+        return std::span(bytes_).subspan(offset);
+    }
+
+private:
+    const FreeClusters& space_;
+    std::uint64_t clusterBytes_;
+    std::vector<std::uint8_t> bytes_;
+    std::size_t skip_ = 0;
+    std::uint64_t first_ = 0;
+};
+
+ImageKinds KindsOf(ImageKind kind)
+{
+    ImageKinds kinds;
+    kinds.Add(kind);
+    return kinds;
+}
+
+std::uint64_t ClustersFor(std::uint64_t bytes, std::uint64_t clusterBytes)
+{
+    return (bytes + clusterBytes - 1) / clusterBytes;
+}
+
+class ThoroughScan {
+public:
+    ThoroughScan(ScanHost& host, FoundImages& finds, ThoroughFinds& thorough)
+        : host_(host), finds_(finds), thorough_(thorough), window_(space_)
+    {
+    }
+
+    void Run()
+    {
+        if (space_.End() <= space_.First())
+            return;
+        if (!NamedFiles())
+            return;
+        Carve();
+    }
+
+private:
+    bool Stopped()
+    {
+        host_.PumpMessages();
+        return !host_.OperationRunning();
+    }
+
+    // Deleted files whose clusters are all still free and whose bytes are a picture. False once
+    // a stop is confirmed.
+    bool NamedFiles()
+    {
+        std::vector<DeletedFile> files;
+        try {
+            files = Geometry.FileSystemKind == FileSystemKind::Ntfs ? ListDeletedNtfsFiles() : ListDeletedFatFiles();
+        } catch (const std::exception&) {
+            // Without the list the carving walk still finds the pictures, nameless.
+        }
+        std::vector<std::uint8_t> bytes;
+        for (DeletedFile& file : files) {
+            if (Stopped())
+                return false;
+            try {
+                NamedFile(file, bytes);
+            } catch (const std::exception&) {
+                // Out of memory for this file: the walk may still carve it.
+            }
+        }
+        return true;
+    }
+
+    void NamedFile(DeletedFile& file, std::vector<std::uint8_t>& bytes)
+    {
+        const std::uint64_t wanted = std::min<std::uint64_t>(file.Size, ThoroughPictureCap);
+        std::uint64_t firstCluster = 0;
+        if (!file.ResidentData.empty()) {
+            bytes.assign(file.ResidentData.begin(),
+                         file.ResidentData.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(wanted, file.ResidentData.size())));
+        } else {
+            if (wanted == 0 || file.Extents.empty() || !ExtentsFree(file.Extents, wanted))
+                return;
+            firstCluster = file.Extents.front().FirstCluster;
+            // The first cluster tells whether the rest is worth reading.
+            if (!ReadExtents(file.Extents, std::min(wanted, space_.ClusterBytes()), bytes) || !ThoroughSignature(bytes))
+                return;
+            if (!ReadExtents(file.Extents, wanted, bytes))
+                return;
+        }
+        const auto kind = ThoroughSignature(bytes);
+        if (!kind)
+            return;
+
+        const PictureEnd end = FindPictureEnd(*kind, bytes);
+        const bool endFound = end.State == PictureEndState::Found;
+        const std::uint64_t length = endFound ? std::min<std::uint64_t>(end.End, bytes.size()) : bytes.size();
+        const auto graded = GradePicture(finds_.Pictures(), *kind, std::span(bytes.data(), static_cast<std::size_t>(length)),
+                                         endFound, decoded_);
+        if (!graded)
+            return;
+
+        ThoroughFind find;
+        find.Kind = *kind;
+        find.FirstCluster = firstCluster;
+        find.Length = length;
+        find.Width = graded->Width;
+        find.Height = graded->Height;
+        find.Grade = graded->Grade;
+        find.OriginalName = std::move(file.Name);
+        if (file.ResidentData.empty()) {
+            find.Extents = ExtentsFor(file.Extents, length);
+            for (const FileExtent& extent : find.Extents)
+                taken_.Add(extent.FirstCluster, extent.FirstCluster + extent.Clusters);
+        } else {
+            find.ResidentData.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+        }
+        Record(std::move(find));
+    }
+
+    // Every cluster holding the first bytes bytes is free and not yet a find's.
+    bool ExtentsFree(const std::vector<FileExtent>& extents, std::uint64_t bytes) const
+    {
+        const std::uint64_t size = space_.ClusterBytes();
+        std::uint64_t needed = ClustersFor(bytes, size);
+        for (const FileExtent& extent : extents) {
+            if (needed == 0)
+                break;
+            const std::uint64_t count = std::min<std::uint64_t>(extent.Clusters, needed);
+            if (count == 0 || taken_.Overlaps(extent.FirstCluster, extent.FirstCluster + count))
+                return false;
+            for (std::uint64_t i = 0; i < count; ++i)
+                if (!space_.Free(extent.FirstCluster + i))
+                    return false;
+            needed -= count;
+        }
+        return needed == 0;
+    }
+
+    // The first bytes bytes that the extents hold, in order.
+    bool ReadExtents(const std::vector<FileExtent>& extents, std::uint64_t bytes, std::vector<std::uint8_t>& out) const
+    {
+        out.resize(static_cast<std::size_t>(bytes));
+        std::uint64_t done = 0;
+        for (const FileExtent& extent : extents) {
+            if (done == bytes)
+                break;
+            const std::uint64_t part = std::min(bytes - done, std::uint64_t{extent.Clusters} * space_.ClusterBytes());
+            if (part > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                || !ReadVolumeSectors(space_.Sector(extent.FirstCluster), out.data() + done, static_cast<std::int32_t>(part)))
+                return false;
+            done += part;
+        }
+        return done == bytes;
+    }
+
+    // The extents cut to the clusters that hold the first length bytes.
+    std::vector<FileExtent> ExtentsFor(const std::vector<FileExtent>& extents, std::uint64_t length) const
+    {
+        std::vector<FileExtent> cut;
+        std::uint64_t needed = ClustersFor(length, space_.ClusterBytes());
+        for (FileExtent extent : extents) {
+            if (needed == 0)
+                break;
+            extent.Clusters = static_cast<decltype(extent.Clusters)>(std::min<std::uint64_t>(extent.Clusters, needed));
+            needed -= extent.Clusters;
+            cut.push_back(extent);
+        }
+        return cut;
+    }
+
+    void Record(ThoroughFind find)
+    {
+        find.Number = finds_.Count(find.Kind) + 1;
+        const ImageKind kind = find.Kind;
+        const FoundCluster cluster = KeptCluster(find.FirstCluster);
+        thorough_.Add(std::move(find));
+        finds_.RecordFind(KindsOf(kind), decoded_, cluster);
+    }
+
+    // The end of the run of free clusters not taken by a named find that starts at cluster.
+    std::uint64_t RunEnd(std::uint64_t cluster) const
+    {
+        std::uint64_t end = cluster;
+        while (end < space_.End() && space_.Free(end) && !taken_.Contains(end))
+            ++end;
+        return end;
+    }
+
+    void Carve()
+    {
+        const std::uint64_t first = space_.First();
+        const std::uint64_t total = space_.End() - first;
+        const std::uint64_t chunkClusters = std::max<std::uint64_t>(1, ReadChunkBytes / space_.ClusterBytes());
+        std::uint64_t runEnd = first;
+        std::uint64_t cluster = first;
+        while (cluster < space_.End()) {
+            if (Stopped())
+                return;
+            StepGauge(host_, cluster - first, total);
+            host_.ScanPosition((cluster - first) * space_.ClusterBytes(), total * space_.ClusterBytes());
+            if (cluster >= runEnd) {
+                runEnd = RunEnd(cluster);
+                if (runEnd == cluster) {
+                    ++cluster;
+                    continue;
+                }
+                window_.Reset(cluster);
+            }
+            if (!window_.Covers(cluster)) {
+                window_.Reset(cluster);
+                const std::uint64_t count = std::min(chunkClusters, runEnd - cluster);
+                if (!window_.Extend(count)) {
+                    // Unreadable: passed over, as the default scans pass over a run they cannot read.
+                    cluster += count;
+                    continue;
+                }
+            }
+            window_.DropBefore(cluster);
+            cluster += Candidate(cluster, runEnd, chunkClusters);
+        }
+    }
+
+    // Tests the candidate at cluster and follows it when it is one; the clusters to move on by.
+    std::uint64_t Candidate(std::uint64_t cluster, std::uint64_t runEnd, std::uint64_t chunkClusters)
+    {
+        const std::uint64_t clusterBytes = space_.ClusterBytes();
+        const auto kind = ThoroughSignature(window_.From(cluster).first(static_cast<std::size_t>(clusterBytes)));
+        if (!kind)
+            return 1;
+
+        // Follow the picture over the clusters after it, reading more as its end walk asks.
+        std::uint64_t length = 0;
+        bool endFound = false;
+        // A walk that breaks without saying where leaves the picture's last cluster unknown: the
+        // next start is then tried right after its first, so no picture behind it is passed over.
+        bool endUnknown = false;
+        for (;;) {
+            const std::span<const std::uint8_t> bytes = window_.From(cluster);
+            const PictureEnd end = FindPictureEnd(*kind, bytes);
+            if (end.State == PictureEndState::Found) {
+                length = std::min<std::uint64_t>(end.End, bytes.size());
+                endFound = true;
+                break;
+            }
+            if (end.State == PictureEndState::Broken) {
+                endUnknown = end.End == 0 || end.End > bytes.size();
+                length = endUnknown ? bytes.size() : end.End;
+                break;
+            }
+            // Cut off by the end of the free run or by the cap.
+            if (window_.End() >= runEnd || bytes.size() >= ThoroughPictureCap) {
+                length = std::min<std::uint64_t>(bytes.size(), ThoroughPictureCap);
+                break;
+            }
+            if (Stopped())
+                return runEnd - cluster;
+            // Growing reads: the walk is redone over twice the bytes, so its total cost stays linear.
+            const std::uint64_t held = window_.End() - cluster;
+            const std::uint64_t more = std::min({std::max(held, chunkClusters), runEnd - window_.End(),
+                                                 ClustersFor(ThoroughPictureCap, clusterBytes) + 1 - held});
+            if (!window_.Extend(more)) {
+                length = bytes.size();
+                break;
+            }
+        }
+        if (length == 0)
+            return 1;
+
+        const std::span<const std::uint8_t> picture = window_.From(cluster).first(static_cast<std::size_t>(length));
+        const auto graded = GradePicture(finds_.Pictures(), *kind, picture, endFound, decoded_);
+        if (!graded)
+            return 1;
+        const std::uint64_t clusters = ClustersFor(length, clusterBytes);
+        ThoroughFind find;
+        find.Kind = *kind;
+        find.FirstCluster = cluster;
+        find.Length = length;
+        find.Width = graded->Width;
+        find.Height = graded->Height;
+        find.Grade = graded->Grade;
+        find.Extents.push_back(FileExtent{cluster, clusters});
+        Record(std::move(find));
+        return endUnknown ? 1 : clusters;
+    }
+
+    ScanHost& host_;
+    FoundImages& finds_;
+    ThoroughFinds& thorough_;
+    FreeClusters space_;
+    TakenClusters taken_;
+    ReadWindow window_;
+    PixelBitmap decoded_;
+};
+
+} // namespace
+
+void RunThoroughFind(ScanHost& host, FoundImages& finds, ThoroughFinds& thorough) noexcept
+{
+    thorough.Clear();
+    try {
+        ThoroughScan scan(host, finds, thorough);
+        scan.Run();
+    } catch (const std::exception&) {
+        // Out of memory for the scan's own buffers: the finds made so far stay.
+    }
+}

@@ -1,0 +1,105 @@
+#include "recovery/ThoroughRestore.h"
+
+#include "imaging/FileOutput.h"
+#include "volume/Unit0.h"
+
+#include <exception>
+#include <limits>
+
+namespace {
+
+// Longest file name the folders we write into take, in bytes.
+constexpr std::size_t LongestFileName = 255;
+// Room kept for a " (N)" before the extension.
+constexpr std::size_t NumberRoom = 12;
+// Names tried for one find before giving up.
+constexpr int MostNumberedNames = 10000;
+
+std::uint32_t ClusterSector(std::uint64_t cluster)
+{
+    if (Geometry.FileSystemKind == FileSystemKind::Ntfs)
+        return static_cast<std::uint32_t>(NtfsClusterToSector(static_cast<std::uint32_t>(cluster)));
+    return FatClusterToSector(static_cast<std::int32_t>(cluster));
+}
+
+} // namespace
+
+bool ReadThoroughFindBytes(const ThoroughFind& find, std::vector<std::uint8_t>& bytes)
+{
+    try {
+        if (find.Length == 0 || find.Length > ThoroughPictureCap)
+            return false;
+        if (find.Extents.empty()) {
+            if (find.ResidentData.size() < find.Length)
+                return false;
+            bytes.assign(find.ResidentData.begin(), find.ResidentData.begin() + static_cast<std::ptrdiff_t>(find.Length));
+            return true;
+        }
+        const std::uint64_t clusterBytes = std::uint64_t(Geometry.BytesPerSector) * static_cast<std::uint64_t>(Geometry.SectorsPerCluster);
+        if (Geometry.BytesPerSector <= 0 || Geometry.SectorsPerCluster <= 0)
+            return false;
+        bytes.resize(static_cast<std::size_t>(find.Length));
+        std::uint64_t done = 0;
+        for (const FileExtent& extent : find.Extents) {
+            if (done == find.Length)
+                break;
+            const std::uint64_t part = std::min(find.Length - done, extent.Clusters * clusterBytes);
+            if (extent.Clusters > find.Length || part > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                || !ReadVolumeSectors(ClusterSector(extent.FirstCluster), bytes.data() + done, static_cast<std::int32_t>(part)))
+                return false;
+            done += part;
+        }
+        return done == find.Length;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string ThoroughFileName(const ThoroughFind& find)
+{
+    std::string name = find.OriginalName;
+    for (char& c : name)
+        if (c == '/' || c == '\0')
+            c = '_';
+    if (!IsPlainFileName(name) || name.size() + NumberRoom > LongestFileName)
+        return ThoroughKey(find);
+    return name;
+}
+
+std::string NumberedFileName(std::string_view name, int n)
+{
+    // The extension is what follows the last dot, unless that dot starts the name.
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        dot = name.size();
+    std::string numbered(name.substr(0, dot));
+    numbered += " (";
+    numbered += std::to_string(n);
+    numbered += ')';
+    numbered += name.substr(dot);
+    return numbered;
+}
+
+WriteFindResult RestoreThoroughFind(const ThoroughFind& find, const std::string& folder, RestoredNames& names,
+                                    std::vector<std::uint8_t>& work)
+{
+    if (!ReadThoroughFindBytes(find, work))
+        return WriteFindResult::Skipped;
+    try {
+        const std::string wanted = ThoroughFileName(find);
+        for (int n = 1; n <= MostNumberedNames; ++n) {
+            const std::string name = n == 1 ? wanted : NumberedFileName(wanted, n);
+            if (names.Used.contains(name))
+                continue;
+            bool exists = false;
+            if (WriteNewFile(folder + "/" + name, work, exists)) {
+                names.Used.insert(name);
+                return WriteFindResult::Written;
+            }
+            if (!exists)
+                return WriteFindResult::WriteFailed;
+        }
+    } catch (const std::exception&) {
+    }
+    return WriteFindResult::WriteFailed;
+}

@@ -137,4 +137,46 @@ TEST(NtfsVolume, DeletedFilesComeBackWithTheirRunsOrResidentData)
     EXPECT_TRUE(small->Extents.empty());
 }
 
+// The record of "Ferien am Meer ..." on a copy of the volume, its run list pointed past the end of
+// the volume: that file is skipped, the others stay.
+TEST(NtfsVolume, AFileWhoseRunsLeaveTheVolumeIsSkipped)
+{
+    const std::string image = NamedVolumeFolder() + "/ntfs_c4k.img";
+    if (!std::filesystem::exists(image))
+        GTEST_SKIP() << "ntfs_c4k was not built (not root, or no FUSE for ntfs-3g?)";
+    Bytes volume = ReadFileBytes(image);
+    const std::string name = "Ferien am Meer";
+    Bytes utf16;
+    for (const char c : name) {
+        utf16.push_back(static_cast<std::uint8_t>(c));
+        utf16.push_back(0);
+    }
+    const auto found = std::search(volume.begin(), volume.end(), utf16.begin(), utf16.end());
+    ASSERT_NE(found, volume.end());
+    const std::size_t record = static_cast<std::size_t>(found - volume.begin()) / 1024 * 1024;
+    std::size_t attribute = record + (volume[record + 0x14] | volume[record + 0x15] << 8);
+    while (volume[attribute] != 0x80) {
+        ASSERT_NE(volume[attribute], 0xFF);
+        attribute += volume[attribute + 4] | volume[attribute + 5] << 8;
+    }
+    ASSERT_EQ(volume[attribute + 8], 1) << "its data should be non-resident";
+    const std::size_t runs = attribute + (volume[attribute + 0x20] | volume[attribute + 0x21] << 8);
+    const std::size_t lengthWidth = volume[runs] & 0x0F;
+    const std::size_t offsetWidth = volume[runs] >> 4;
+    for (std::size_t i = 0; i < offsetWidth; ++i) {
+        const std::size_t at = runs + 1 + lengthWidth + i;
+        ASSERT_NE((at - record) % 512, 510u) << "the patch would lie under the update sequence";
+        ASSERT_NE((at - record) % 512, 511u) << "the patch would lie under the update sequence";
+        volume[at] = i + 1 == offsetWidth ? 0x7F : 0xFF;
+    }
+    ASSERT_EQ(UseVolume(WriteImage("runs_past_end.img", volume)), 64);
+    ASSERT_TRUE(LoadClusterBitmap());
+    std::size_t others = 0;
+    for (const DeletedFile& file : ListDeletedNtfsFiles()) {
+        EXPECT_EQ(file.Name.find(name), std::string::npos);
+        ++others;
+    }
+    EXPECT_EQ(others, 5u);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "discovery/ScanSteps.h"
 #include "discovery/ThoroughFinds.h"
 #include "discovery/ThoroughSignature.h"
+#include "imaging/FillableBuffer.h"
 #include "volume/DeletedFiles.h"
 #include "volume/Unit0.h"
 
@@ -92,7 +93,7 @@ public:
 private:
     const FreeClusters& space_;
     std::uint64_t clusterBytes_;
-    std::vector<std::uint8_t> bytes_;
+    FillableBuffer<std::uint8_t> bytes_;   // every byte is written by its read
     std::size_t skip_ = 0;
     std::uint64_t first_ = 0;
 };
@@ -142,7 +143,7 @@ private:
         } catch (const std::exception&) {
             // Without the list the carving walk still finds the pictures, nameless.
         }
-        std::vector<std::uint8_t> bytes;
+        FillableBuffer<std::uint8_t> bytes;
         for (DeletedFile& file : files) {
             if (Stopped())
                 return false;
@@ -155,7 +156,7 @@ private:
         return true;
     }
 
-    void NamedFile(DeletedFile& file, std::vector<std::uint8_t>& bytes)
+    void NamedFile(DeletedFile& file, FillableBuffer<std::uint8_t>& bytes)
     {
         const std::uint64_t wanted = std::min<std::uint64_t>(file.Size, ThoroughPictureCap);
         std::uint64_t firstCluster = 0;
@@ -222,7 +223,7 @@ private:
     }
 
     // The first bytes bytes that the extents hold, in order.
-    bool ReadExtents(const std::vector<FileExtent>& extents, std::uint64_t bytes, std::vector<std::uint8_t>& out) const
+    bool ReadExtents(const std::vector<FileExtent>& extents, std::uint64_t bytes, FillableBuffer<std::uint8_t>& out) const
     {
         out.resize(static_cast<std::size_t>(bytes));
         std::uint64_t done = 0;

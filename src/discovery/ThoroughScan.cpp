@@ -263,38 +263,43 @@ private:
         finds_.RecordFind(KindsOf(kind), decoded_, cluster);
     }
 
-    // The end of the run of free clusters not taken by a named find that starts at cluster.
-    std::uint64_t RunEnd(std::uint64_t cluster) const
+    // Moves runEnd_ on over the free clusters not taken by a named find that follow it, by at
+    // most one step, so that a vast free stretch is measured as the walk gets there, not all at
+    // once between two pumps. False when the cluster at runEnd_ is not such a cluster.
+    bool LengthenRun()
     {
-        std::uint64_t end = cluster;
-        while (end < space_.End() && space_.Free(end) && !taken_.Contains(end))
+        const std::uint64_t limit = std::min(space_.End(), runEnd_ + measureStep_);
+        std::uint64_t end = runEnd_;
+        while (end < limit && space_.Free(end) && !taken_.Contains(end))
             ++end;
-        return end;
+        const bool longer = end > runEnd_;
+        runEnd_ = end;
+        return longer;
     }
 
     void Carve()
     {
         const std::uint64_t first = space_.First();
         const std::uint64_t total = space_.End() - first;
-        const std::uint64_t chunkClusters = std::max<std::uint64_t>(1, ReadChunkBytes / space_.ClusterBytes());
-        std::uint64_t runEnd = first;
+        chunkClusters_ = std::max<std::uint64_t>(1, ReadChunkBytes / space_.ClusterBytes());
+        measureStep_ = ClustersFor(ThoroughPictureCap, space_.ClusterBytes()) + chunkClusters_;
+        runEnd_ = first;
         std::uint64_t cluster = first;
         while (cluster < space_.End()) {
             if (Stopped())
                 return;
             StepGauge(host_, cluster - first, total);
             host_.ScanPosition((cluster - first) * space_.ClusterBytes(), total * space_.ClusterBytes());
-            if (cluster >= runEnd) {
-                runEnd = RunEnd(cluster);
-                if (runEnd == cluster) {
+            if (cluster >= runEnd_) {
+                runEnd_ = cluster;
+                if (!LengthenRun()) {
                     ++cluster;
                     continue;
                 }
-                window_.Reset(cluster);
             }
             if (!window_.Covers(cluster)) {
                 window_.Reset(cluster);
-                const std::uint64_t count = std::min(chunkClusters, runEnd - cluster);
+                const std::uint64_t count = std::min(chunkClusters_, runEnd_ - cluster);
                 if (!window_.Extend(count)) {
                     // Unreadable: passed over, as the default scans pass over a run they cannot read.
                     cluster += count;
@@ -302,12 +307,12 @@ private:
                 }
             }
             window_.DropBefore(cluster);
-            cluster += Candidate(cluster, runEnd, chunkClusters);
+            cluster += Candidate(cluster);
         }
     }
 
     // Tests the candidate at cluster and follows it when it is one; the clusters to move on by.
-    std::uint64_t Candidate(std::uint64_t cluster, std::uint64_t runEnd, std::uint64_t chunkClusters)
+    std::uint64_t Candidate(std::uint64_t cluster)
     {
         const std::uint64_t clusterBytes = space_.ClusterBytes();
         const auto kind = ThoroughSignature(window_.From(cluster).first(static_cast<std::size_t>(clusterBytes)));
@@ -334,15 +339,15 @@ private:
                 break;
             }
             // Cut off by the end of the free run or by the cap.
-            if (window_.End() >= runEnd || bytes.size() >= ThoroughPictureCap) {
+            if (bytes.size() >= ThoroughPictureCap || (window_.End() >= runEnd_ && !LengthenRun())) {
                 length = std::min<std::uint64_t>(bytes.size(), ThoroughPictureCap);
                 break;
             }
             if (Stopped())
-                return runEnd - cluster;
+                return runEnd_ - cluster;
             // Growing reads: the walk is redone over twice the bytes, so its total cost stays linear.
             const std::uint64_t held = window_.End() - cluster;
-            const std::uint64_t more = std::min({std::max(held, chunkClusters), runEnd - window_.End(),
+            const std::uint64_t more = std::min({std::max(held, chunkClusters_), runEnd_ - window_.End(),
                                                  ClustersFor(ThoroughPictureCap, clusterBytes) + 1 - held});
             if (!window_.Extend(more)) {
                 length = bytes.size();
@@ -375,6 +380,9 @@ private:
     FreeClusters space_;
     TakenClusters taken_;
     ReadWindow window_;
+    std::uint64_t runEnd_ = 0;        // the free run the walk is in ends here, as far as measured
+    std::uint64_t chunkClusters_ = 1;
+    std::uint64_t measureStep_ = 1;
     PixelBitmap decoded_;
 };
 

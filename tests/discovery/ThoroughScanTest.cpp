@@ -17,7 +17,8 @@ TEST(ThoroughScan, RecordsEveryFindInFoundListUnderItsRecordsKey)
     RecordingHost host;
     RunThoroughFind(host, finds, thorough);
 
-    // Named files come first: the carved one, whose entry was wiped, is the last JPEG.
+    // Named files come first: the carved one, whose entry was wiped, is the last JPEG; it is
+    // longer than one read of the walk.
     ASSERT_EQ(thorough.Count(), 7u);
     for (ImageKind kind : AllImageKinds) {
         ASSERT_EQ(static_cast<std::size_t>(finds.Count(kind)), thorough.OfKind(kind).size());
@@ -30,7 +31,8 @@ TEST(ThoroughScan, RecordsEveryFindInFoundListUnderItsRecordsKey)
     }
     const ThoroughFind& carved = thorough.OfKind(ImageKind::Jpg).back();
     EXPECT_TRUE(carved.OriginalName.empty());
-    EXPECT_EQ(carved.Width, 320);
+    EXPECT_EQ(carved.Width, 1300);
+    EXPECT_GT(carved.Length, std::uint64_t{1} << 20) << "followed over more than one read";
     ASSERT_EQ(carved.Extents.size(), 1u);
     EXPECT_EQ(carved.Extents[0].FirstCluster, carved.FirstCluster);
     // By clusters walked: the last one walked is 99 per cent of the way.

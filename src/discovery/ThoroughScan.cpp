@@ -230,7 +230,9 @@ private:
         for (const FileExtent& extent : extents) {
             if (done == bytes)
                 break;
-            const std::uint64_t part = std::min(bytes - done, std::uint64_t{extent.Clusters} * space_.ClusterBytes());
+            // The count is bounded before it is multiplied: a damaged run may claim any length.
+            const std::uint64_t clusters = std::min<std::uint64_t>(extent.Clusters, ClustersFor(bytes - done, space_.ClusterBytes()));
+            const std::uint64_t part = std::min(bytes - done, clusters * space_.ClusterBytes());
             if (part > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
                 || !ReadVolumeSectors(space_.Sector(extent.FirstCluster), out.data() + done, static_cast<std::int32_t>(part)))
                 return false;

@@ -50,16 +50,18 @@ TEST(ThoroughScan, AStopEndsTheScanWithTheFindsSoFar)
     ASSERT_EQ(PrepareFind(ThoroughVolumeImage("fat16_c2k")), FindPreparation::Ready);
     // At the first pump nothing is found; a little later the named files are in, but the walk
     // has not reached the carved one.
+    // On threads the pumps come while the named files are graded, so only the first is sure.
     const struct {
         std::uint64_t StopAt;
+        int Jobs;
         std::size_t Finds;
-    } cases[] = {{1, 0}, {100, 6}};
+    } cases[] = {{1, 1, 0}, {100, 1, 6}, {1, 2, 0}};
     for (const auto& c : cases) {
         FoundImages finds("");
         ThoroughFinds thorough;
         RecordingHost host;
         host.StopAtPump(c.StopAt);
-        RunThoroughFind(host, finds, thorough);
+        RunThoroughFind(host, finds, thorough, c.Jobs);
         EXPECT_EQ(host.PumpsAtStop, c.StopAt);
         EXPECT_EQ(host.Pumps, c.StopAt) << "nothing more is done once the stop is seen";
         EXPECT_EQ(thorough.Count(), c.Finds) << c.StopAt;

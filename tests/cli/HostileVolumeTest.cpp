@@ -327,6 +327,9 @@ TEST(HostileVolumes, Fat32)
          }, true},
         {"a FAT of 2^31 - 1 sectors", [](const DamagedVolume&) { return std::vector<Patch>{{36, LeBytes(0x7FFFFFFF, 4)}}; }},
         {"255 sectors per cluster", [](const DamagedVolume&) { return std::vector<Patch>{{13, {255}}}; }},
+        {"sectors of 32 KiB, 128 per cluster", [](const DamagedVolume&) {
+             return std::vector<Patch>{{11, LeBytes(0x8000, 2)}, {13, {128}}};
+         }},
         {"iCCP and zTXt claiming 2 GiB", [](const DamagedVolume& v) {
              return std::vector<Patch>{HugePngChunk(v, "PIC1.PNG", "iCCP"), HugePngChunk(v, "PIC2.PNG", "zTXt")};
          }},

@@ -127,6 +127,14 @@ TEST(FatLayout, RefusesAFatLargerThanTheVolume)
     ASSERT_EQ(UseVolume(hostile16), 16);
     EXPECT_FALSE(LoadFatLayout());
     EXPECT_TRUE(Geometry.FatImage.empty());
+
+    // Sectors of a size FAT does not have: a 32 KiB sector of 128 per cluster made the scan read
+    // 128 MiB at a time.
+    for (const std::uint16_t sector : {256, 768, 8192, 32768}) {
+        const std::string odd = MakeFatVolume("odd.img", {sector, 128, 1, 2, 512, 4, 0, "FAT16   "}, 64);
+        ASSERT_EQ(UseVolume(odd), 16);
+        EXPECT_FALSE(LoadFatLayout()) << sector;
+    }
 }
 
 // A size field that claims nearly the whole volume for the FAT once cost as much memory as the

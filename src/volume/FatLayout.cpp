@@ -42,7 +42,6 @@ std::uint64_t FatBytesNeeded(std::uint64_t fatBytes, std::uint32_t bytesPerSecto
     return std::min(fatBytes, (needed + bytesPerSector - 1) / bytesPerSector * bytesPerSector);
 }
 
-
 // FAT defines sectors of 512, 1024, 2048 and 4096 bytes only (the kernel mounts no other). A larger
 // one from a damaged boot sector would make every run the scan reads up to 255 x 64 KiB x 32.
 bool FatSectorSizeValid(std::int32_t bytesPerSector)

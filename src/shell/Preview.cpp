@@ -51,7 +51,11 @@ void TForm1::PreviewItemClick()
         return;
     const std::string path = PreviewFilePath(TempFolder, *kind);
     if (path.empty()) {
-        ReportNotWritten();
+        // A shared temporary folder whose private folder someone else holds: say where, so the
+        // user can look.
+        ShowInformation(QString::fromStdString(ReadLanguageText("File", "Message13",
+                            "The preview cannot be written safely: the temporary folder is shared with other users, and the private folder for your previews is not yours alone:")
+                        + " " + PrivatePreviewFolder(TempFolder)));
         return;
     }
     // The previous picture of this kind goes first, so a find that fails shows nothing stale.

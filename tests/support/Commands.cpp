@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -27,6 +28,24 @@ CommandResult RunCommand(const std::string& command)
     const int status = ::pclose(pipe);
     result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+bool CanActAsAnotherUser()
+{
+    return ::geteuid() == 0 && RunCommand("command -v setpriv >/dev/null").ExitCode == 0;
+}
+
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string AsAnotherUser(const std::string& command)
+{
+    return "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c " + ShellQuoted(command);
 }
 
 std::string CliPath()

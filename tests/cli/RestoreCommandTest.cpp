@@ -146,7 +146,17 @@ TEST(CliRestore, RefusesAFolderOnTheScannedVolume)
         const std::string device = ShellOutput("losetup -j '" + ext + "' | cut -d: -f1");
         refusals.push_back({"loop image", RunCli({"restore", ext, "--to", mount + "/restored"})});
         refusals.push_back({"loop device", RunCli({"restore", device, "--to", mount})});
+        // A second loop device over the same file is the same volume, by its file's numbers,
+        // even once the file is deleted and its loop devices name it "... (deleted)".
+        const std::string second = ShellOutput("losetup --find --show -r '" + ext + "'");
+        if (!second.empty()) {
+            refusals.push_back({"second loop device", RunCli({"restore", second, "--to", mount})});
+            fs::remove(ext);
+            refusals.push_back({"second loop device, file deleted", RunCli({"restore", second, "--to", mount})});
+        }
         Shell("umount '" + mount + "'");
+        if (!second.empty())
+            Shell("losetup -d '" + second + "'");
     }
 
     // ntfs-3g through FUSE, on a loop device and on the image itself: the folder's device is FUSE's.
@@ -160,17 +170,19 @@ TEST(CliRestore, RefusesAFolderOnTheScannedVolume)
             refusals.push_back({"fuse on loop, device", RunCli({"restore", device, "--to", mount})});
             Shell("umount '" + mount + "'");
         }
-        if (!device.empty())
-            Shell("losetup -d '" + device + "'");
         if (Shell("ntfs-3g -o ro '" + ntfs + "' '" + mount + "'")) {
             mounted = true;
             refusals.push_back({"fuse on image", RunCli({"restore", ntfs, "--to", mount + "/restored"})});
+            if (!device.empty())
+                refusals.push_back({"fuse on image, loop device", RunCli({"restore", device, "--to", mount})});
             // The same pictures in another image are another volume.
             const CliResult elsewhere = RunCli({"restore", VolumeImage("ntfs_c4k"), "--to", mount + "/restored"});
             Shell("umount '" + mount + "'");
             EXPECT_EQ(elsewhere.Err.find("lies on the volume being scanned"), std::string::npos) << elsewhere.Err;
             EXPECT_NE(elsewhere.Err.find("Folder to save restored files does not exist!"), std::string::npos) << elsewhere.Err;
         }
+        if (!device.empty())
+            Shell("losetup -d '" + device + "'");
     }
     if (!mounted)
         GTEST_SKIP() << "cannot mount here";

@@ -53,6 +53,18 @@ const std::vector<Text> TextTable = {
      "try again."},
     {"Drive", "Message13", "Run it as root:"},
     {"Drive", "Message14", "Or join the drive's group, log in again and run it as yourself:"},
+    {"Drive", "Message15", "The source is a folder, not a volume! Name a block device such as /dev/sdb1 or a disk-image file."},
+    {"Drive", "Message16",
+     "The source is a pipe (FIFO): a volume is read at any place, which a pipe cannot do! Name a block device or a "
+     "disk-image file."},
+    {"Drive", "Message17",
+     "The source is a character device, not a block device holding a volume! Name a block device such as /dev/sdb1 or "
+     "a disk-image file."},
+    {"Drive", "Message18", "The source is neither a block device nor a disk-image file!"},
+    {"Drive", "Message19", "The disk-image file cannot be read: you have no permission to read it!"},
+    {"Drive", "Message20", "No source given: SOURCE is empty! Name a block device such as /dev/sdb1 or a disk-image file."},
+    {"Process", "Message3", "Interrupted: the run did not finish!"},
+    {"Process", "Message4", "The output cannot be written!"},
     {"File", "Message5", "Restore selected files?"},
     {"File", "Message8", "Folder to save restored files does not exist!"},
     {"File", "Message9", "file(s) restored!"},
@@ -61,6 +73,12 @@ const std::vector<Text> TextTable = {
     {"File", "Message12",
      "The restore folder is on the scanned drive: writing there can overwrite pictures not yet recovered. Choose a "
      "folder on another drive. Restore anyway?"},
+    {"File", "Message13",
+     "The preview cannot be written safely: the temporary folder is shared with other users, and the private folder "
+     "for your previews is not yours alone:"},
+    {"File", "Message14", "The path for restored files names a file, not a folder!"},
+    {"File", "Message15", "file(s) no longer decode from the volume and were not written!"},
+    {"File", "Message16", "file(s) not written: the restore was stopped!"},
     {"Messages", "HelpNotFound", "Help file not found!"},
     {"Messages", "Information", "Information"},
     {"Messages", "Confirmation", "Confirmation"},

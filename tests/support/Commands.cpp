@@ -53,10 +53,10 @@ std::string CliPath()
     return std::string(QUILLORY_BIN_DIR) + "/quillory-cli";
 }
 
-CliResult RunCli(const std::vector<std::string>& args)
+CliResult RunCli(const std::vector<std::string>& args, const std::string& stdoutPath)
 {
     const std::string scratch = FreshFolder("cli_output");
-    const std::string outPath = scratch + "/out", errPath = scratch + "/err";
+    const std::string outPath = stdoutPath.empty() ? scratch + "/out" : stdoutPath, errPath = scratch + "/err";
     std::vector<std::string> all{CliPath()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -76,7 +76,8 @@ CliResult RunCli(const std::vector<std::string>& args)
         result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    result.Out = ReadFileText(outPath);
+    if (stdoutPath.empty())
+        result.Out = ReadFileText(outPath);
     result.Err = ReadFileText(errPath);
     return result;
 }

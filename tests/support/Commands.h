@@ -32,5 +32,6 @@ struct CliResult {
     std::string Err;
 };
 
-// Runs quillory-cli with args, without a shell, and waits for it.
-CliResult RunCli(const std::vector<std::string>& args);
+// Runs quillory-cli with args, without a shell, and waits for it. With stdoutPath, standard output
+// goes to that file (such as /dev/full) instead of Out.
+CliResult RunCli(const std::vector<std::string>& args, const std::string& stdoutPath = "");

@@ -54,7 +54,7 @@ void TForm1::PreviewItemClick()
         // A shared temporary folder whose private folder someone else holds: say where, so the
         // user can look.
         ShowInformation(QString::fromStdString(ReadLanguageText("File", "Message13",
-                            "The preview cannot be written safely: the temporary folder is shared with other users, and the private folder for your previews is not yours alone:")
+                            "The preview was not written: the temporary folder is shared, and your private folder in it is not safe:")
                         + " " + PrivatePreviewFolder(TempFolder)));
         return;
     }

@@ -73,9 +73,7 @@ const std::vector<Text> TextTable = {
     {"File", "Message12",
      "The restore folder is on the scanned drive: writing there can overwrite pictures not yet recovered. Choose a "
      "folder on another drive. Restore anyway?"},
-    {"File", "Message13",
-     "The preview cannot be written safely: the temporary folder is shared with other users, and the private folder "
-     "for your previews is not yours alone:"},
+    {"File", "Message13", "The preview was not written: the temporary folder is shared, and your private folder in it is not safe:"},
     {"File", "Message14", "The path for restored files names a file, not a folder!"},
     {"File", "Message15", "file(s) no longer decode from the volume and were not written!"},
     {"File", "Message16", "file(s) not written: the restore was stopped!"},

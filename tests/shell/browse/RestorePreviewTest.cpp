@@ -313,8 +313,8 @@ void RestorePreviewTest::previewOfARejectedFindOrAnUnwritableFile()
         DialogScript script;
         script.Close();
         form_->PreviewItem->trigger();
-        QCOMPARE(script.Seen, QStringList({QStringLiteral("The preview cannot be written safely: the temporary folder is shared with other "
-                                                          "users, and the private folder for your previews is not yours alone: ")
+        QCOMPARE(script.Seen, QStringList({QStringLiteral("TForm4a: The preview was not written: the temporary folder is shared, and your "
+                                                          "private folder in it is not safe: ")
                                            + QString::fromStdString(PrivatePreviewFolder(shared))}));
     }
     TempFolder = kept;

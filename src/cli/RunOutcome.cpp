@@ -12,7 +12,7 @@
 namespace {
 
 // errno of the first failed write to standard output, 0 while none failed. Only the scanning
-// thread prints, but the threads of a restore ask.
+// thread writes there; atomic so that no thread ever reads a torn value.
 std::atomic<int> outputError{0};
 
 } // namespace

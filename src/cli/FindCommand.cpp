@@ -2,6 +2,7 @@
 #include "cli/CliScan.h"
 #include "cli/Commands.h"
 #include "cli/Jobs.h"
+#include "cli/SourceCheck.h"
 #include "platform/VolumeSession.h"
 
 #include <cstdio>
@@ -24,9 +25,12 @@ int RunFindCommand(std::span<const std::string_view> args)
         }
     }
     if (usage || source.empty()) {
+        ExplainEmptySource(args);
         std::fputs("usage: quillory-cli find SOURCE [--jobs N]\n", stderr);
         return 2;
     }
+    if (!SourceIsUsable(source))
+        return 1;
     FoundImages finds{std::string()};
     TerminalScanHost host(finds, true);
     const VolumeSession session(source);

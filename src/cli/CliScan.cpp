@@ -2,17 +2,26 @@
 
 #include "cli/AccessHint.h"
 #include "cli/OrderedDecoding.h"
+#include "cli/SourceCheck.h"
 #include "discovery/FindPreparation.h"
 #include "discovery/FindRun.h"
 
 #include <cstdio>
 #include <memory>
 
+#include <sys/stat.h>
+
 bool PrepareSource(const std::string& source)
 {
     const FindPreparation prepared = PrepareFind(source);
     if (prepared == FindPreparation::Ready)
         return true;
+    struct stat info {};
+    if (prepared == FindPreparation::DriveUnreadable && ::stat(source.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        // An image file: its owner's permission is the fix, not root or a device group.
+        std::fprintf(stderr, "%s\n", UnreadableImageFileMessage().c_str());
+        return false;
+    }
     std::fprintf(stderr, "%s\n", FindPreparationMessage(prepared).c_str());
     if (prepared == FindPreparation::DriveUnreadable)
         std::fputs(AccessHint(OwnCommandLine(), source).c_str(), stderr);

@@ -2,6 +2,7 @@
 #include "cli/CliScan.h"
 #include "cli/Commands.h"
 #include "cli/Jobs.h"
+#include "cli/SourceCheck.h"
 #include "cli/ThoroughCli.h"
 #include "platform/VolumeSession.h"
 
@@ -28,9 +29,12 @@ int RunFindCommand(std::span<const std::string_view> args)
         }
     }
     if (usage || source.empty()) {
+        ExplainEmptySource(args);
         std::fputs("usage: quillory-cli find SOURCE [--thorough] [--jobs N]\n", stderr);
         return 2;
     }
+    if (!SourceIsUsable(source))
+        return 1;
     if (thorough)
         return RunThoroughFindCommand(source, jobs.value_or(DefaultJobs()));
     FoundImages finds{std::string()};

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 
 #include "cli/CliScan.h"
+#include "cli/SourceCheck.h"
 #include "platform/VolumeSession.h"
 #include "volume/Unit0.h"
 
@@ -12,11 +13,14 @@
 
 int RunProbeCommand(std::span<const std::string_view> args)
 {
-    if (args.size() != 1) {
+    if (args.size() != 1 || args.front().empty()) {
+        ExplainEmptySource(args);
         std::fputs("usage: quillory-cli probe SOURCE\n", stderr);
         return 2;
     }
     const std::string source(args.front());
+    if (!SourceIsUsable(source))
+        return 1;
     const VolumeSession session(source);
     if (!PrepareSource(source))
         return 1;

@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/Jobs.h"
 #include "cli/RestoreFinds.h"
+#include "cli/SourceCheck.h"
 #include "cli/ThoroughCli.h"
 #include "platform/SameVolume.h"
 #include "platform/VolumeSession.h"
@@ -94,15 +95,51 @@ std::string ExistingPlace(const std::string& folder)
     return slash == 0 ? "/" : parent.substr(0, slash);
 }
 
+int FindsToRestore(const FoundImages& finds, std::optional<ImageKind> kind)
+{
+    int count = 0;
+    for (ImageKind each : AllImageKinds)
+        if (!kind || *kind == each)
+            count += finds.Count(each);
+    return count;
+}
+
+// The closing line, then on stderr every way a find did not become a file; 1 unless every find
+// set out to be written was.
+int ReportRestore(const RestoreTally& tally, int setOut)
+{
+    std::printf("%d %s\n", tally.Restored, ReadLanguageText("File", "Message9", "file(s) restored!").c_str());
+    const int leftOut = setOut - tally.Restored - tally.NotWritten - tally.Skipped;
+    const struct {
+        int Count;
+        std::string Text;
+    } shortfalls[] = {
+        {tally.NotWritten, ReadLanguageText("File", "Message10", "file(s) could not be written!")},
+        {tally.Skipped, ReadLanguageText("File", "Message15", "file(s) no longer decode from the volume and were not written!")},
+        {leftOut, ReadLanguageText("File", "Message16", "file(s) not written: the restore was stopped!")},
+    };
+    bool complete = true;
+    for (const auto& shortfall : shortfalls) {
+        if (shortfall.Count <= 0)
+            continue;
+        std::fprintf(stderr, "%d %s\n", shortfall.Count, shortfall.Text.c_str());
+        complete = false;
+    }
+    return complete ? 0 : 1;
+}
+
 } // namespace
 
 int RunRestoreCommand(std::span<const std::string_view> args)
 {
     const auto options = ParseOptions(args);
     if (!options) {
+        ExplainEmptySource(args);
         std::fputs(Usage, stderr);
         return 2;
     }
+    if (!SourceIsUsable(options->Source))
+        return 1;
 
     // Writing to the scanned volume could overwrite the very clusters being recovered.
     if (FolderIsOnVolume(ExistingPlace(options->Folder), options->Source)) {
@@ -116,7 +153,7 @@ int RunRestoreCommand(std::span<const std::string_view> args)
         return 1;
     // Created before the scan, so that a long scan is not spent for a folder that cannot be had.
     if (!CreateRestoreFolder(options->Folder)) {
-        std::fprintf(stderr, "%s\n", ReadLanguageText("File", "Message8", "Folder to save restored files does not exist!").c_str());
+        std::fprintf(stderr, "%s\n", RestoreFolderMessage(options->Folder).c_str());
         return 1;
     }
 
@@ -133,11 +170,5 @@ int RunRestoreCommand(std::span<const std::string_view> args)
 
     const RestoreTally tally = options->Thorough ? RestoreThoroughFinds(finds, thorough, options->Kind, options->Folder)
                                                  : RestoreFinds(finds, options->Kind, options->Folder, options->Jobs);
-
-    std::printf("%d %s\n", tally.Restored, ReadLanguageText("File", "Message9", "file(s) restored!").c_str());
-    if (tally.NotWritten > 0) {
-        std::fprintf(stderr, "%d %s\n", tally.NotWritten, ReadLanguageText("File", "Message10", "file(s) could not be written!").c_str());
-        return 1;
-    }
-    return 0;
+    return ReportRestore(tally, FindsToRestore(finds, options->Kind));
 }

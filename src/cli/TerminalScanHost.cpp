@@ -1,6 +1,7 @@
 #include "cli/TerminalScanHost.h"
 
 #include "cli/OrderedDecoding.h"
+#include "cli/RunOutcome.h"
 #include "volume/Unit0.h"
 
 #include <atomic>
@@ -14,12 +15,19 @@
 
 namespace {
 
-// Set by the signal handler, read by the scanning thread and by the threads of a restore.
+// Set by the signal handler, read by the scanning thread and by the threads of a restore. A
+// Ctrl-C's request can be cleared to go on with the next step; SIGTERM's cannot.
 std::atomic<bool> stopRequest{false};
+std::atomic<bool> interrupted{false};
+std::atomic<bool> terminated{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
-extern "C" void OnInterrupt(int)
+extern "C" void OnInterrupt(int signal)
 {
+    if (signal == SIGTERM)
+        terminated.store(true, std::memory_order_relaxed);
+    else
+        interrupted.store(true, std::memory_order_relaxed);
     stopRequest.store(true, std::memory_order_relaxed);
 }
 
@@ -55,11 +63,19 @@ void InstallStopRequestHandler()
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 bool StopRequested()
 {
-    return stopRequest.load(std::memory_order_relaxed);
+    return stopRequest.load(std::memory_order_relaxed) || terminated.load(std::memory_order_relaxed);
+}
+
+int StopSignal()
+{
+    if (terminated.load(std::memory_order_relaxed))
+        return SIGTERM;
+    return interrupted.load(std::memory_order_relaxed) ? SIGINT : 0;
 }
 
 void ClearStopRequest()
@@ -109,7 +125,7 @@ void TerminalScanHost::PumpMessages() noexcept
 {
     if (decoding_)
         decoding_->RecordReady();
-    if (StopRequested() && running_) {
+    if ((StopRequested() || StandardOutputFailed()) && running_) {
         running_ = false;
         stopped_ = true;
     }
@@ -150,14 +166,15 @@ void TerminalScanHost::AddFoundImage(ImageKinds kinds, MemoryStream& stream, Fou
 
 void TerminalScanHost::FindRecorded(ImageKind kind, std::string_view key, FoundCluster cluster, const PixelBitmap& picture)
 {
-    if (!printFinds_)
+    if (!printFinds_ || StandardOutputFailed())
         return;
     // A find line on the same terminal would otherwise be glued to the bar.
     if (findsOnTerminal_)
         ClearBar();
     const std::string line = FindLine(kind, key, cluster, picture);
     std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    // A failed line (a full disk, a reader gone) stops the scan at its next pump.
+    FlushStandardOutput();
     if (findsOnTerminal_ && barOnTerminal_)
         DrawBar();
 }

@@ -12,10 +12,13 @@ class OrderedDecoding;
 #include <string>
 #include <string_view>
 
-// Makes Ctrl-C (SIGINT) a stop request instead of ending the process. Any thread may ask.
+// Makes Ctrl-C (SIGINT) and SIGTERM stop requests instead of ending the process. Any thread may
+// ask. Clearing forgets a Ctrl-C's request, never SIGTERM's.
 void InstallStopRequestHandler();
 bool StopRequested();
 void ClearStopRequest();
+// The signal that asked for a stop during this run (SIGTERM before SIGINT), 0 when none did.
+int StopSignal();
 
 class TerminalScanHost : public ScanHost, public FoundView {
 public:

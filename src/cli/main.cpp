@@ -1,6 +1,7 @@
 // quillory-cli: the command-line companion. It scans block devices or disk-image files with the
 // same core as the desktop program and never writes to the volume it reads.
 #include "cli/Commands.h"
+#include "cli/RunOutcome.h"
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
 
@@ -37,7 +38,9 @@ constexpr const char* Help =
     "  --help            this text\n"
     "  --version         the version\n"
     "\n"
-    "Exit status: 0 done, 1 the command failed, 2 bad usage. See quillory-cli(1).\n";
+    "Exit status: 0 done; 1 the command failed, a restore left finds unwritten, or standard\n"
+    "output could not be written; 2 bad usage; 130 stopped by Ctrl-C (143 by SIGTERM); 141 the\n"
+    "reader of standard output went away. See quillory-cli(1).\n";
 
 } // namespace
 
@@ -50,6 +53,7 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
 
+    IgnoreClosedPipe();
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::fputs(Usage, stderr);
@@ -60,11 +64,11 @@ int main(int argc, char** argv)
         std::fputs(Usage, stdout);
         std::fputs("\n", stdout);
         std::fputs(Help, stdout);
-        return 0;
+        return FinishRun(0);
     }
     if (args.front() == "--version") {
         std::puts("quillory-cli " QUILLORY_VERSION);
-        return 0;
+        return FinishRun(0);
     }
 
     // Messages come from the same language file and setting as the desktop program's. The store
@@ -76,13 +80,13 @@ int main(int argc, char** argv)
     const std::string_view command = args.front();
     const std::span<const std::string_view> rest(args.data() + 1, args.size() - 1);
     if (command == "drives")
-        return RunDrivesCommand(rest);
+        return FinishRun(RunDrivesCommand(rest));
     if (command == "probe")
-        return RunProbeCommand(rest);
+        return FinishRun(RunProbeCommand(rest));
     if (command == "find")
-        return RunFindCommand(rest);
+        return FinishRun(RunFindCommand(rest));
     if (command == "restore")
-        return RunRestoreCommand(rest);
+        return FinishRun(RunRestoreCommand(rest));
     std::fputs(Usage, stderr);
     return 2;
 }

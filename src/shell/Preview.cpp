@@ -51,7 +51,11 @@ void TForm1::PreviewItemClick()
         return;
     const std::string path = PreviewFilePath(TempFolder, *kind);
     if (path.empty()) {
-        ReportNotWritten();
+        // A shared temporary folder whose private folder someone else holds: say where, so the
+        // user can look.
+        ShowInformation(QString::fromStdString(ReadLanguageText("File", "Message13",
+                            "The preview was not written: the temporary folder is shared, and your private folder in it is not safe:")
+                        + " " + PrivatePreviewFolder(TempFolder)));
         return;
     }
     // The previous picture of this kind goes first, so a find that fails shows nothing stale.

@@ -80,12 +80,14 @@ VolumeClass ClassifyVolume(const std::string& path);
 // SectorsPerCluster; does not store the kind.
 FileSystemKind DetectFileSystem(const std::string& drive);
 
-// Reads the boot sector's FAT fields and the whole first FAT into FatImage. True when the FAT
-// copy was read.
+// Reads the boot sector's FAT fields and the first FAT into FatImage, as far as the volume's
+// clusters have entries. True when the FAT copy was read; false too for a sector size FAT does
+// not have or a FAT larger than the volume.
 bool LoadFatLayout();
 std::uint32_t FatClusterToSector(std::int32_t cluster);
 
-// Locates $Bitmap through the MFT and reads its runs into ClusterBitmap. False when the volume
-// is not laid out as this reader expects or the record is damaged.
+// Locates $Bitmap through the MFT and reads its runs into ClusterBitmap, which ends where the
+// volume's clusters do (one bit each, whole bytes) however long the runs claim to be. False when
+// the volume is not laid out as this reader expects or the record is damaged.
 bool LoadClusterBitmap();
 std::uint64_t NtfsClusterToSector(std::uint32_t cluster);

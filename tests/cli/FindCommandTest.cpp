@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,7 +53,32 @@ TEST(CliFind, RefusesWhatItCannotScan)
         const char* Message;
     };
     const std::string picture = PhotoVolumeFolder() + "/pictures/JFIF1.JPG";
+    const std::string image = VolumeImage("fat16_c2k");
+    const std::string unused = QUILLORY_TEST_WORK_DIR "/unused";
+    // What SOURCE is and why it will not do, with the same status in every command. A FIFO is
+    // refused before it is opened: the open would wait for a writer that never comes.
+    const std::string fifo = ScratchPath("volume.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string file = ScratchPath("a file");
+    WriteFileText(file, "not a folder");
+    const char* const emptySource = "No source given: SOURCE is empty!";
+    const char* const folder = "The source is a folder, not a volume!";
+    const char* const pipe = "The source is a pipe (FIFO): a volume is read at any place, which a pipe cannot do!";
+    const char* const characterDevice = "The source is a character device, not a block device holding a volume!";
     const Case cases[] = {
+        {{"probe", ""}, 2, emptySource},
+        {{"find", ""}, 2, emptySource},
+        {{"restore", "", "--to", unused}, 2, emptySource},
+        {{"probe", QUILLORY_TEST_WORK_DIR}, 1, folder},
+        {{"find", QUILLORY_TEST_WORK_DIR}, 1, folder},
+        {{"restore", QUILLORY_TEST_WORK_DIR, "--to", unused}, 1, folder},
+        {{"probe", fifo}, 1, pipe},
+        {{"find", fifo, "--jobs", "2"}, 1, pipe},
+        {{"restore", fifo, "--to", unused}, 1, pipe},
+        {{"probe", "/dev/null"}, 1, characterDevice},
+        {{"find", "/dev/zero"}, 1, characterDevice},
+        {{"restore", "/dev/null", "--to", unused}, 1, characterDevice},
+        {{"restore", image, "--to", file}, 1, "The path for restored files names a file, not a folder!"},
         {{"find"}, 2, "usage: quillory-cli find SOURCE"},
         {{"find", "a.img", "b.img"}, 2, "usage: quillory-cli find SOURCE"},
         {{"find", QUILLORY_TEST_WORK_DIR "/no such volume.img"}, 1, "Drive not found!"},
@@ -60,17 +86,21 @@ TEST(CliFind, RefusesWhatItCannotScan)
         {{"restore", VolumeImage("fat16_c2k")}, 2, "usage: quillory-cli restore"},
         {{"restore", VolumeImage("fat16_c2k"), "--to"}, 2, "usage: quillory-cli restore"},
         {{"restore", VolumeImage("fat16_c2k"), "--to", "x", "--kind", "bmp"}, 2, "usage: quillory-cli restore"},
-        {{"restore", picture, "--to", QUILLORY_TEST_WORK_DIR "/unused"}, 1, "The software supports only FAT and NTFS file systems!"},
+        {{"restore", picture, "--to", unused}, 1, "The software supports only FAT and NTFS file systems!"},
         {{"restore", VolumeImage("fat16_c2k"), "--to", QUILLORY_TEST_WORK_DIR "/no such parent/out"}, 1,
          "Folder to save restored files does not exist!"},
     };
     for (const Case& c : cases) {
         const CliResult result = RunCli(c.Args);
-        EXPECT_EQ(result.ExitCode, c.Exit) << c.Args.back();
-        EXPECT_NE(result.Err.find(c.Message), std::string::npos) << c.Args.back() << ": " << result.Err;
-        EXPECT_EQ(result.Out, "") << c.Args.back();
+        std::string label;
+        for (const std::string& arg : c.Args)
+            label += "[" + arg + "]";
+        EXPECT_EQ(result.ExitCode, c.Exit) << label;
+        EXPECT_NE(result.Err.find(c.Message), std::string::npos) << label << ": " << result.Err;
+        EXPECT_EQ(result.Out, "") << label;
     }
-    EXPECT_FALSE(fs::exists(QUILLORY_TEST_WORK_DIR "/unused"));
+    EXPECT_FALSE(fs::exists(unused));
+    EXPECT_EQ(ReadFileText(file), "not a folder");
 }
 
 TEST(CliFind, CtrlCStopsTheScanAndKeepsTheFinds)
@@ -100,11 +130,14 @@ TEST(CliFind, CtrlCStopsTheScanAndKeepsTheFinds)
     int status = 0;
     waitpid(pid, &status, 0);
 
+    // The finds so far are kept, and the run says it did not finish, with the status of an
+    // interrupt.
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    const auto out = ReadFileBytes(outPath), err = ReadFileBytes(errPath);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const auto out = ReadFileBytes(outPath);
+    const std::string err = ReadFileText(errPath);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 7);
-    EXPECT_NE(std::string(err.begin(), err.end()).find("(stopped)"), std::string::npos) << std::string(err.begin(), err.end());
+    EXPECT_NE(err.find("(stopped)\nInterrupted: the run did not finish!\n"), std::string::npos) << err;
 }
 
 } // namespace

@@ -26,20 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Hundreds of deleted pictures, and as many damaged ones that the scan offers and drops.
-const std::string& ManyFindsVolume()
-{
-    static const std::string image = [] {
-        const std::string path = (WorkDir() / "many_finds.img").string();
-        const std::string command = "/usr/bin/python3 " + std::string(QUILLORY_FIXTURE_DIR) +
-                                    "/make_many_finds_volume.py '" + path + "'";
-        if (std::system(command.c_str()) != 0)
-            ADD_FAILURE() << "could not build " << path;
-        return path;
-    }();
-    return image;
-}
-
 std::size_t Lines(const std::string& text)
 {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));

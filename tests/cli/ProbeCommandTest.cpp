@@ -86,7 +86,8 @@ TEST(ProbeCommand, FailuresAndBadUsage)
 // Without the right to read a device, the volume looks like no file system at all; the companion
 // says what really stopped it and the commands that would read it. As root every file is
 // readable, so the command runs as nobody, from a folder of its own under /tmp: the build tree may
-// lie where nobody cannot reach. Joining a group is offered only where the group may read.
+// lie where nobody cannot reach. Joining a group is offered only where the group may read. An
+// image file is no device: neither root nor a group is the answer there, only its permission.
 TEST(ProbeCommand, SourceTheUserMayNotRead)
 {
     char pattern[] = "/tmp/quillory-unreadable-XXXXXX";
@@ -102,25 +103,37 @@ TEST(ProbeCommand, SourceTheUserMayNotRead)
     }
     const bool root = ::geteuid() == 0;
     const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    const std::string message = "The drive cannot be read: reading a device needs root or membership of its group (usually disk)!\n";
-    const std::string runAsRoot = "Run it as root: sudo " + cli.string() + " probe '" + image.string() + "'\n";
 
-    // Owner only: no group would help.
     ASSERT_EQ(::chmod(image.c_str(), 0), 0);
-    const CommandResult ownerOnly = RunCommand(asUser + Quoted(cli.string()) + " probe " + Quoted(image.string()) + " 2>&1 >/dev/null");
+    const CommandResult imageFile = RunCommand(asUser + Quoted(cli.string()) + " probe " + Quoted(image.string()) + " 2>&1 >/dev/null");
+    EXPECT_EQ(imageFile.ExitCode, 1);
+    EXPECT_EQ(imageFile.Output, "The disk-image file cannot be read: you have no permission to read it!\n");
+
+    // A device node of a loop device over the image, made in the folder: owner only, then a group
+    // that may read it and that nobody is not in, as the disk group of a real device.
+    std::string device = root ? RunCommand("losetup --find --show -r " + Quoted(image.string()) + " 2>/dev/null").Output : "";
+    while (!device.empty() && device.back() == '\n')
+        device.pop_back();
+    struct stat loop {};
+    if (device.empty() || ::stat(device.c_str(), &loop) != 0) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "the device cases need root and a loop device";
+    }
+    const std::filesystem::path node = dir / "card";
+    ASSERT_EQ(::mknod(node.c_str(), S_IFBLK | 0600, loop.st_rdev), 0);
+    const std::string message = "The drive cannot be read: reading a device needs root or membership of its group (usually disk)!\n";
+    const std::string runAsRoot = "Run it as root: sudo " + cli.string() + " probe " + node.string() + "\n";
+    const CommandResult ownerOnly = RunCommand(asUser + Quoted(cli.string()) + " probe " + Quoted(node.string()) + " 2>&1 >/dev/null");
     EXPECT_EQ(ownerOnly.ExitCode, 1);
     EXPECT_EQ(ownerOnly.Output, message + runAsRoot);
 
-    // A group that may read it and that this user is not in, as the disk group of a device; only
-    // root can hand the file to it.
-    if (root) {
-        ASSERT_EQ(RunCommand("chgrp disk " + Quoted(image.string())).ExitCode, 0);
-        ASSERT_EQ(::chmod(image.c_str(), 0640), 0);
-        const CommandResult groupMayRead = RunCommand(asUser + Quoted(cli.string()) + " probe " + Quoted(image.string()) + " 2>&1 >/dev/null");
-        EXPECT_EQ(groupMayRead.ExitCode, 1);
-        EXPECT_EQ(groupMayRead.Output, message + runAsRoot
-                                           + "Or join the drive's group, log in again and run it as yourself: sudo usermod -aG disk nobody\n");
-    }
+    ASSERT_EQ(RunCommand("chgrp disk " + Quoted(node.string())).ExitCode, 0);
+    ASSERT_EQ(::chmod(node.c_str(), 0640), 0);
+    const CommandResult groupMayRead = RunCommand(asUser + Quoted(cli.string()) + " probe " + Quoted(node.string()) + " 2>&1 >/dev/null");
+    EXPECT_EQ(groupMayRead.ExitCode, 1);
+    EXPECT_EQ(groupMayRead.Output,
+              message + runAsRoot + "Or join the drive's group, log in again and run it as yourself: sudo usermod -aG disk nobody\n");
+    RunCommand("losetup -d " + device);
     std::filesystem::remove_all(dir);
 }
 

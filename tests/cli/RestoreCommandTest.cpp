@@ -1,6 +1,7 @@
 // quillory-cli restore, driven as a user would: files written, messages, exit codes, and the
 // refusal of a folder on the scanned volume.
 #include "support/Commands.h"
+#include "support/Files.h"
 #include "support/PhotoVolumes.h"
 #include "support/Scratch.h"
 
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -50,6 +53,55 @@ TEST(CliRestore, WritesEveryFindOrOneKindIntoTheFolder)
     EXPECT_NE(result.Err.find("1 file(s) could not be written!"), std::string::npos) << result.Err;
 
     EXPECT_EQ(ImageFingerprint(image), before);
+}
+
+// Root restores into a folder the user nobody may write, as /tmp, where nobody has planted a link
+// named like a find to a file of root's, and a hard link of a file of nobody's own: root's file
+// stays untouched, nobody's file too, and each name holds the restored picture. Run the other way
+// round, nobody cannot replace what root left at a name, and the count says so.
+TEST(CliRestore, PlantedLinksInAFolderAnotherUserWrites)
+{
+    if (!CanActAsAnotherUser())
+        GTEST_SKIP() << "needs root and setpriv";
+    const std::string shared = ReachableFolder("shared_restore");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string rootFile = ReachableFolder("root_only") + "/passwd";
+    WriteFileText(rootFile, "root's own\n");
+    const std::string image = VolumeImage("fat16_c2k");
+
+    const std::string plant = "cd " + ShellQuoted(shared) + " && ln -s " + ShellQuoted(rootFile)
+        + " 'Image 1.gif' && echo nobody > mine && ln mine 'Image 2.gif'";
+    ASSERT_EQ(RunCommand(AsAnotherUser(plant)).ExitCode, 0);
+    const CliResult asRoot = RunCli({"restore", image, "--kind", "gif", "--to", shared});
+    EXPECT_EQ(asRoot.ExitCode, 0) << asRoot.Err;
+    EXPECT_EQ(asRoot.Out, "2 file(s) restored!\n");
+    EXPECT_EQ(ReadFileText(rootFile), "root's own\n");
+    EXPECT_EQ(ReadFileText(shared + "/mine"), "nobody\n");
+    for (const char* name : {"Image 1.gif", "Image 2.gif"}) {
+        const fs::path path = fs::path(shared) / name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << name;
+        EXPECT_EQ(fs::hard_link_count(path), 1u) << name;
+    }
+    EXPECT_TRUE(SamePixels(shared + "/Image 2.gif", PhotoVolumeFolder() + "/pictures/STILL.GIF"));
+    EXPECT_EQ(Listing(shared), (std::vector<std::string>{"Image 1.gif", "Image 2.gif", "mine"}));
+
+    // nobody restoring where root's link and root's restored file hold the names: the sticky
+    // folder keeps both, nothing is written through the link, and the run says so.
+    const std::string reachable = ReachableFolder("nobody_restores");
+    const std::string cli = reachable + "/quillory-cli";
+    const std::string copy = reachable + "/card.img";
+    fs::copy_file(CliPath(), cli);
+    fs::copy_file(image, copy);
+    ASSERT_EQ(::chmod(copy.c_str(), 0644), 0);
+    fs::remove(fs::path(shared) / "Image 1.gif");
+    fs::create_symlink(rootFile, fs::path(shared) / "Image 1.gif");
+    const CommandResult asNobody = RunCommand(
+        AsAnotherUser(ShellQuoted(cli) + " restore " + ShellQuoted(copy) + " --kind gif --to " + ShellQuoted(shared) + " 2>&1"));
+    EXPECT_EQ(asNobody.ExitCode, 1) << asNobody.Output;
+    EXPECT_NE(asNobody.Output.find("0 file(s) restored!\n"), std::string::npos) << asNobody.Output;
+    EXPECT_NE(asNobody.Output.find("2 file(s) could not be written!\n"), std::string::npos) << asNobody.Output;
+    EXPECT_TRUE(fs::is_symlink(fs::path(shared) / "Image 1.gif"));
+    EXPECT_EQ(ReadFileText(rootFile), "root's own\n");
 }
 
 // Runs a shell command quietly; true when it succeeded.
@@ -94,7 +146,17 @@ TEST(CliRestore, RefusesAFolderOnTheScannedVolume)
         const std::string device = ShellOutput("losetup -j '" + ext + "' | cut -d: -f1");
         refusals.push_back({"loop image", RunCli({"restore", ext, "--to", mount + "/restored"})});
         refusals.push_back({"loop device", RunCli({"restore", device, "--to", mount})});
+        // A second loop device over the same file is the same volume, by its file's numbers,
+        // even once the file is deleted and its loop devices name it "... (deleted)".
+        const std::string second = ShellOutput("losetup --find --show -r '" + ext + "'");
+        if (!second.empty()) {
+            refusals.push_back({"second loop device", RunCli({"restore", second, "--to", mount})});
+            fs::remove(ext);
+            refusals.push_back({"second loop device, file deleted", RunCli({"restore", second, "--to", mount})});
+        }
         Shell("umount '" + mount + "'");
+        if (!second.empty())
+            Shell("losetup -d '" + second + "'");
     }
 
     // ntfs-3g through FUSE, on a loop device and on the image itself: the folder's device is FUSE's.
@@ -108,17 +170,19 @@ TEST(CliRestore, RefusesAFolderOnTheScannedVolume)
             refusals.push_back({"fuse on loop, device", RunCli({"restore", device, "--to", mount})});
             Shell("umount '" + mount + "'");
         }
-        if (!device.empty())
-            Shell("losetup -d '" + device + "'");
         if (Shell("ntfs-3g -o ro '" + ntfs + "' '" + mount + "'")) {
             mounted = true;
             refusals.push_back({"fuse on image", RunCli({"restore", ntfs, "--to", mount + "/restored"})});
+            if (!device.empty())
+                refusals.push_back({"fuse on image, loop device", RunCli({"restore", device, "--to", mount})});
             // The same pictures in another image are another volume.
             const CliResult elsewhere = RunCli({"restore", VolumeImage("ntfs_c4k"), "--to", mount + "/restored"});
             Shell("umount '" + mount + "'");
             EXPECT_EQ(elsewhere.Err.find("lies on the volume being scanned"), std::string::npos) << elsewhere.Err;
             EXPECT_NE(elsewhere.Err.find("Folder to save restored files does not exist!"), std::string::npos) << elsewhere.Err;
         }
+        if (!device.empty())
+            Shell("losetup -d '" + device + "'");
     }
     if (!mounted)
         GTEST_SKIP() << "cannot mount here";

@@ -2,6 +2,9 @@
 // of writing through it.
 #include "imaging/FileOutput.h"
 #include "recovery/PreviewFile.h"
+#include "settings/RegUnit.h"
+#include "support/Commands.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -84,4 +87,80 @@ TEST(PreviewFile, WritingReplacesALinkNeverItsTarget)
     std::ofstream(folder / "Image 2.png") << "a much longer older file";
     ASSERT_TRUE(WriteWholeFile((folder / "Image 2.png").string(), Picture));
     EXPECT_EQ(Contents(folder / "Image 2.png"), "pix");
+
+    // A hard link of the name: the name gets a file of its own, the other link keeps its bytes.
+    std::ofstream(folder / "other.txt") << "shared inode";
+    fs::create_hard_link(folder / "other.txt", folder / "Image 3.jpg");
+    ASSERT_TRUE(WriteWholeFile((folder / "Image 3.jpg").string(), Picture));
+    EXPECT_EQ(Contents(folder / "other.txt"), "shared inode");
+    EXPECT_EQ(Contents(folder / "Image 3.jpg"), "pix");
+
+    // Nothing but the written names is left behind, and a failed write leaves the name as it was.
+    EXPECT_FALSE(WriteWholeFile((folder / "missing" / "Image 4.jpg").string(), Picture));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+        ++entries;
+    EXPECT_EQ(entries, 6u);
+}
+
+// With none of TEMP, TMP and TMPDIR the temporary folder is /tmp, which everybody writes: the
+// previews go into the user's private folder there.
+TEST(PreviewFile, WithoutTemporaryVariablesAPrivateFolderInTmp)
+{
+    for (const char* name : {"TEMP", "TMP", "TMPDIR"})
+        ::unsetenv(name);
+    InitProgramFolders();
+    ASSERT_EQ(TempFolder, "/tmp/");
+    const std::string mine = "/tmp/quillory-" + std::to_string(::geteuid());
+    EXPECT_EQ(PreviewFilePath(TempFolder, ImageKind::Png), mine + "/preview.png");
+    struct stat info {};
+    ASSERT_EQ(::lstat(mine.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+}
+
+// Root previews in a shared temporary folder where the user nobody was first: whatever nobody
+// put at the private folder's name (a link, a file, a folder of nobody's own), no preview path is
+// given there. A folder everybody writes without the sticky bit gives none either.
+TEST(PreviewFile, SharedTemporaryFolderWithAnotherUsersPlants)
+{
+    if (!CanActAsAnotherUser())
+        GTEST_SKIP() << "needs root and setpriv";
+    const std::string shared = ReachableFolder("shared_temp");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string target = ReachableFolder("root_only");
+    const std::string mine = PrivatePreviewFolder(shared);
+    ASSERT_EQ(mine, shared + "/quillory-0");
+
+    const struct {
+        const char* Name;
+        std::string Plant;
+    } plants[] = {
+        {"link to root's folder", "ln -s " + ShellQuoted(target) + " " + ShellQuoted(mine)},
+        {"file", "echo nobody > " + ShellQuoted(mine)},
+        {"folder of nobody's", "mkdir -m 0777 " + ShellQuoted(mine)},
+        {"closed folder of nobody's", "mkdir -m 0700 " + ShellQuoted(mine)},
+    };
+    for (const auto& plant : plants) {
+        fs::remove_all(mine);
+        ASSERT_EQ(RunCommand(AsAnotherUser(plant.Plant)).ExitCode, 0) << plant.Name;
+        const fs::file_type planted = fs::symlink_status(mine).type();
+        EXPECT_EQ(PreviewFolder(shared), "") << plant.Name;
+        EXPECT_EQ(PreviewFilePath(shared, ImageKind::Jpg), "") << plant.Name;
+        EXPECT_EQ(fs::symlink_status(mine).type(), planted) << plant.Name;
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u) << "the link's target was changed";
+
+    // Nothing planted: root's own closed folder, which nobody cannot write into.
+    fs::remove_all(mine);
+    EXPECT_EQ(PreviewFolder(shared), mine + "/");
+    EXPECT_NE(RunCommand(AsAnotherUser("touch " + ShellQuoted(mine + "/preview.jpg") + " 2>/dev/null")).ExitCode, 0);
+    EXPECT_FALSE(fs::exists(mine + "/preview.jpg"));
+
+    const std::string open = ReachableFolder("open_temp");
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    EXPECT_EQ(PreviewFolder(open), "");
 }

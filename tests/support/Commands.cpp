@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -29,15 +30,33 @@ CommandResult RunCommand(const std::string& command)
     return result;
 }
 
+bool CanActAsAnotherUser()
+{
+    return ::geteuid() == 0 && RunCommand("command -v setpriv >/dev/null").ExitCode == 0;
+}
+
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string AsAnotherUser(const std::string& command)
+{
+    return "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c " + ShellQuoted(command);
+}
+
 std::string CliPath()
 {
     return std::string(QUILLORY_BIN_DIR) + "/quillory-cli";
 }
 
-CliResult RunCli(const std::vector<std::string>& args)
+CliResult RunCli(const std::vector<std::string>& args, const std::string& stdoutPath)
 {
     const std::string scratch = FreshFolder("cli_output");
-    const std::string outPath = scratch + "/out", errPath = scratch + "/err";
+    const std::string outPath = stdoutPath.empty() ? scratch + "/out" : stdoutPath, errPath = scratch + "/err";
     std::vector<std::string> all{CliPath()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -57,7 +76,8 @@ CliResult RunCli(const std::vector<std::string>& args)
         result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    result.Out = ReadFileText(outPath);
+    if (stdoutPath.empty())
+        result.Out = ReadFileText(outPath);
     result.Err = ReadFileText(errPath);
     return result;
 }

@@ -13,6 +13,16 @@ struct CommandResult {
 // Runs command through the shell with the sbin folders on PATH and waits for it.
 CommandResult RunCommand(const std::string& command);
 
+// True when the tests run as root and so can act as a second, unprivileged user.
+bool CanActAsAnotherUser();
+
+// command (a shell command line) run by sh as the user nobody (uid and gid 65534, no other
+// groups), through setpriv; for tests that run as root.
+std::string AsAnotherUser(const std::string& command);
+
+// text in single quotes, as a POSIX shell reads it back.
+std::string ShellQuoted(const std::string& text);
+
 // The path of the built quillory-cli.
 std::string CliPath();
 
@@ -22,5 +32,6 @@ struct CliResult {
     std::string Err;
 };
 
-// Runs quillory-cli with args, without a shell, and waits for it.
-CliResult RunCli(const std::vector<std::string>& args);
+// Runs quillory-cli with args, without a shell, and waits for it. With stdoutPath, standard output
+// goes to that file (such as /dev/full) instead of Out.
+CliResult RunCli(const std::vector<std::string>& args, const std::string& stdoutPath = "");

@@ -89,3 +89,15 @@ bool SamePixels(const std::string& a, const std::string& b)
     const std::string command = "/usr/bin/python3 '" + std::string(QUILLORY_FIXTURE_DIR) + "/same_pixels.py' '" + a + "' '" + b + "'";
     return std::system(command.c_str()) == 0;
 }
+
+const std::string& ManyFindsVolume()
+{
+    static const std::string image = [] {
+        const std::string path = (WorkDir() / "many_finds.img").string();
+        const std::string command = "/usr/bin/python3 " + std::string(QUILLORY_FIXTURE_DIR) + "/make_many_finds_volume.py '" + path + "'";
+        if (std::system(command.c_str()) != 0)
+            ADD_FAILURE() << "could not build " << path;
+        return path;
+    }();
+    return image;
+}

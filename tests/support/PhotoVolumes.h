@@ -14,6 +14,10 @@ const std::string& PhotoVolumeFolder();
 // The image file of volume NAME (fat16_c2k, fat32_c4k, fat32_c32k, ntfs_c4k).
 std::string VolumeImage(const std::string& volume);
 
+// A 64 MiB FAT16 volume with hundreds of deleted pictures (make_many_finds_volume.py), built once
+// in this executable's work folder.
+const std::string& ManyFindsVolume();
+
 // One file put on a photo volume, as make_photo_volume.py recorded it.
 struct VolumeFile {
     std::string Name;

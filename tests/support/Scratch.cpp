@@ -53,6 +53,35 @@ std::string FreshFolder(const std::string& name)
     return folder.string();
 }
 
+std::string ReachableFolder(const std::string& name)
+{
+    struct Reachable {
+        fs::path Dir;
+        Reachable()
+        {
+            char pattern[] = "/tmp/quillory-test-XXXXXX";
+            if (::mkdtemp(pattern) != nullptr) {
+                Dir = pattern;
+                fs::permissions(Dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                                         | fs::perms::others_read | fs::perms::others_exec);
+            }
+        }
+        ~Reachable()
+        {
+            std::error_code ignored;
+            if (!Dir.empty())
+                fs::remove_all(Dir, ignored);
+        }
+    };
+    static const Reachable reachable;
+    const fs::path folder = reachable.Dir / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+                                | fs::perms::others_exec);
+    return folder.string();
+}
+
 fs::path MakeScratchHome()
 {
     const fs::path home = FreshFolder("home");

@@ -20,6 +20,11 @@ std::string ScratchPath(const std::string& name);
 // A fresh empty folder of the running test: WorkDir() / "Suite.Test" / name.
 std::string FreshFolder(const std::string& name);
 
+// A fresh folder under /tmp that every user may enter (mode 0755), for tests in which a second
+// user takes part: the build tree may lie where that user cannot reach. Removed when the process
+// ends.
+std::string ReachableFolder(const std::string& name);
+
 // A fresh home folder for the running test with an empty "config" inside, made HOME and
 // XDG_CONFIG_HOME of this process, so that settings never touch another test's or the user's.
 // The locale variables are cleared, so that a first start is an English one.

@@ -301,6 +301,23 @@ void RestorePreviewTest::previewOfARejectedFindOrAnUnwritableFile()
         QCOMPARE(script.Seen, QStringList({NotWritten(1)}));
     }
     fs::remove_all(pngPreview);
+
+    // A shared temporary folder whose private folder name someone else took: no preview is
+    // written, and the message names the folder that is in the way.
+    const std::string kept = TempFolder;
+    const std::string shared = FreshFolder("shared_temp") + "/";
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    std::ofstream(PrivatePreviewFolder(shared)) << "someone else's";
+    TempFolder = shared;
+    {
+        DialogScript script;
+        script.Close();
+        form_->PreviewItem->trigger();
+        QCOMPARE(script.Seen, QStringList({QStringLiteral("TForm4a: The preview was not written: the temporary folder is shared, and your "
+                                                          "private folder in it is not safe: ")
+                                           + QString::fromStdString(PrivatePreviewFolder(shared))}));
+    }
+    TempFolder = kept;
     QVERIFY(viewer.Opened.isEmpty());
     form_->Finds = std::move(scanned);
 }

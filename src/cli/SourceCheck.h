@@ -1,0 +1,39 @@
+// What quillory-cli says about a SOURCE or a --to folder it cannot use: what the path is and why
+// that will not do, the same in every command.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+enum class SourceKind {
+    Usable,            // missing (the Find command's own check), a block device or a regular file
+    Empty,
+    Folder,
+    Pipe,
+    CharacterDevice,
+    OtherSpecial,      // a socket
+};
+
+// What source names, following links (/dev/disk/by-id/... are links to devices).
+SourceKind ExamineSource(const std::string& source);
+
+// The message for a SOURCE of that kind; empty for Usable.
+std::string SourceKindMessage(SourceKind kind);
+
+// True when source may be opened as a volume; else its message on stderr. Comes before anything
+// opens source: opening a FIFO waits for a writer, and opening some character devices (a tape, a
+// serial line) does something.
+bool SourceIsUsable(const std::string& source);
+
+// The message for an image file (not a device) this user may not read: no access hint, since
+// neither root nor a device group is the fix.
+std::string UnreadableImageFileMessage();
+
+// For a command line refused as bad usage: when one of its words is an empty SOURCE (any empty
+// word that is not the value of an option), says so on stderr before the usage line follows.
+void ExplainEmptySource(std::span<const std::string_view> args);
+
+// Why folder cannot take restored files, for a folder that could not be had: a file (or other
+// non-folder) holds the name, or the folder is missing and cannot be made.
+std::string RestoreFolderMessage(const std::string& folder);

@@ -1,0 +1,144 @@
+// How quillory-cli runs end when they cannot do all they set out to: standard output that cannot
+// be written, a reader that went away, and a stop by Ctrl-C or SIGTERM in the middle of a restore.
+#include "support/Commands.h"
+#include "support/Files.h"
+#include "support/PhotoVolumes.h"
+#include "support/Scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <regex>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Starts quillory-cli with args, its standard output on stdoutFd and its standard error in errPath.
+pid_t StartCli(std::vector<std::string> args, int stdoutFd, const std::string& errPath)
+{
+    args.insert(args.begin(), CliPath());
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int ExitCodeOf(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::size_t Entries(const std::string& folder)
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// A full disk under standard output fails the run whatever the command, and says why; the files a
+// restore wrote are still there.
+TEST(CliExitStatus, OutputThatCannotBeWrittenIsAnError)
+{
+    const std::string image = VolumeImage("fat16_c2k");
+    const std::string folder = FreshFolder("restored");
+    const std::vector<std::vector<std::string>> cases = {
+        {"probe", image},
+        {"find", image},
+        {"find", image, "--jobs", "3"},
+        {"restore", image, "--to", folder},
+        {"--version"},
+    };
+    for (const auto& args : cases) {
+        const CliResult result = RunCli(args, "/dev/full");
+        EXPECT_EQ(result.ExitCode, 1) << args.front();
+        EXPECT_NE(result.Err.find("The output cannot be written! (No space left on device)\n"), std::string::npos)
+            << args.front() << ": " << result.Err;
+    }
+    EXPECT_EQ(Entries(folder), 7u);
+}
+
+// A reader that went away before the first find (as head -1 does after its line): the scan stops
+// at once, says nothing about it but its usual closing line, and ends as a shell expects of a
+// command cut off by a closed pipe.
+TEST(CliExitStatus, AClosedPipeEndsTheScanQuietly)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ::close(pipeEnds[0]);
+    const std::string errPath = ScratchPath("closed_pipe_err");
+    const pid_t pid = StartCli({"find", ManyFindsVolume()}, pipeEnds[1], errPath);
+    ::close(pipeEnds[1]);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(ExitCodeOf(pid), 141);
+    const std::string err = ReadFileText(errPath);
+    std::smatch walked;
+    ASSERT_TRUE(std::regex_match(err, walked, std::regex("\\d+ JPG, \\d+ GIF, \\d+ PNG found; (\\d+) of 64 MiB walked in \\S+ \\(stopped\\)\n")))
+        << err;
+    EXPECT_LT(std::stoi(walked[1]), 63) << err;
+}
+
+// Ctrl-C or SIGTERM while a restore writes, on a volume with hundreds of finds: the files written
+// so far stay (and nothing half-written), the closing lines say how many finds were left
+// unwritten, and the status is that of the signal.
+TEST(CliExitStatus, AStoppedRestoreSaysWhatItLeftUnwritten)
+{
+    const std::string image = ManyFindsVolume();
+    const CliResult all = RunCli({"find", image});
+    ASSERT_EQ(all.ExitCode, 0);
+    const auto finds = static_cast<std::size_t>(std::count(all.Out.begin(), all.Out.end(), '\n'));
+    ASSERT_GE(finds, 200u);
+
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        const std::string folder = FreshFolder(signal == SIGINT ? "interrupted" : "terminated");
+        // The first file appearing in the folder means the scan is over and the writing has begun.
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+        const std::string outPath = folder + ".out", errPath = folder + ".err";
+        const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const pid_t pid = StartCli({"restore", image, "--to", folder, "--jobs", "1"}, outFd, errPath);
+        ::close(outFd);
+        ASSERT_GT(pid, 0);
+        char event[sizeof(inotify_event) + 256];
+        ASSERT_GT(::read(watch, event, sizeof event), 0);
+        ::kill(pid, signal);
+        ::close(watch);
+        EXPECT_EQ(ExitCodeOf(pid), 128 + signal);
+
+        const std::string out = ReadFileText(outPath), err = ReadFileText(errPath);
+        std::smatch restored, left;
+        ASSERT_TRUE(std::regex_match(out, restored, std::regex("(\\d+) file\\(s\\) restored!\n")));
+        ASSERT_TRUE(std::regex_search(err, left, std::regex("\n(\\d+) file\\(s\\) not written: the restore was stopped!\n"))) << err;
+        const std::size_t written = std::stoul(restored[1]);
+        EXPECT_LT(written, finds);
+        EXPECT_EQ(written + std::stoul(left[1]), finds);
+        EXPECT_EQ(Entries(folder), written);
+        EXPECT_TRUE(err.ends_with("Interrupted: the run did not finish!\n")) << err;
+    }
+}

@@ -26,6 +26,7 @@ struct MftRecordFile {
     bool Unreadable = false;             // compressed or encrypted: the clusters are not the bytes
     std::uint64_t Size = 0;              // real size of the unnamed $DATA
     std::vector<MftRun> Runs;            // non-resident: in file order, sparse runs left out
+    std::uint64_t Clusters = 0;          // non-resident: the clusters the run list covers
     std::vector<std::uint8_t> ResidentData;
 };
 
@@ -40,7 +41,14 @@ bool ApplyFixups(std::span<std::uint8_t> record, bool strict);
 // does not fit ends the walk, and what it held counts as missing. Never reads outside record.
 std::optional<MftRecordFile> ParseMftRecord(std::span<const std::uint8_t> record);
 
-// The runs of a run list (mapping pairs). False when it is damaged: runs off its bytes, a length
-// of 0 or a field wider than 8 bytes, a cluster below 0, or more than maxClusters in all.
-bool DecodeMappingPairs(std::span<const std::uint8_t> bytes, std::uint64_t maxClusters,
-                        std::vector<MftRun>& runs, bool& sparse);
+// A decoded run list (mapping pairs).
+struct MappingPairs {
+    std::vector<MftRun> Runs;        // in file order, sparse runs left out
+    bool Sparse = false;             // a run without a cluster (reads as zeros) was left out
+    std::uint64_t Clusters = 0;      // the virtual clusters the list covers, sparse runs included
+};
+
+// Decodes the run list in bytes up to its end mark. Nothing when it is damaged: it runs off its
+// bytes, has a length of 0 or a field wider than 8 bytes, a cluster below 0, or more than
+// maxClusters clusters in all.
+std::optional<MappingPairs> DecodeMappingPairs(std::span<const std::uint8_t> bytes, std::uint64_t maxClusters);

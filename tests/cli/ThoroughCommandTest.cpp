@@ -1,0 +1,150 @@
+// quillory-cli find --thorough and restore --thorough on real volumes of deleted camera photos:
+// every intact picture comes back byte for byte under its name, a damaged one is never called
+// complete, and the default mode's output does not change.
+#include "support/Commands.h"
+#include "support/Files.h"
+#include "support/PhotoVolumes.h"
+#include "support/Scratch.h"
+#include "support/ThoroughVolumes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::vector<std::string>> Columns(const std::string& out)
+{
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> columns;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+            columns.push_back(line.substr(start, tab - start));
+        columns.push_back(line.substr(start));
+        lines.push_back(columns);
+    }
+    return lines;
+}
+
+// The name the file system kept: a FAT entry without long-name entries (a plain 8.3 name, as a
+// camera writes it) loses its first letter on deletion.
+std::string KeptName(const std::string& volume, const std::string& name)
+{
+    static const std::regex shortName("[A-Z0-9_]{1,8}\\.[A-Z0-9]{1,3}");
+    if (volume.starts_with("fat") && std::regex_match(name, shortName))
+        return "_" + name.substr(1);
+    return name;
+}
+
+class CliThorough : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CliThorough, RestoresEveryIntactPictureExactlyUnderItsName)
+{
+    const std::string volume = GetParam();
+    const auto pictures = ReadThoroughManifest(volume);
+    if (pictures.empty())
+        GTEST_SKIP() << volume << " was not built (no ntfs-3g here)";
+    const std::string image = ThoroughVolumeImage(volume);
+    const std::uint64_t fingerprint = ImageFingerprint(image);
+    const CliResult defaultBefore = RunCli({"find", image, "--jobs", "1"});
+    ASSERT_EQ(defaultBefore.ExitCode, 0) << defaultBefore.Err;
+
+    const CliResult found = RunCli({"find", image, "--thorough"});
+    ASSERT_EQ(found.ExitCode, 0) << found.Err;
+    std::map<std::string, std::vector<std::string>> byName;
+    int nameless = 0;
+    for (const auto& line : Columns(found.Out)) {
+        ASSERT_EQ(line.size(), 7u) << found.Out;
+        EXPECT_TRUE(line[5] == "complete" || line[5] == "damaged") << line[5];
+        if (line[6].empty())
+            ++nameless;
+        else
+            byName[line[6]] = line;
+    }
+
+    const std::string folder = FreshFolder(volume);
+    const CliResult restored = RunCli({"restore", image, "--to", folder, "--thorough"});
+    ASSERT_EQ(restored.ExitCode, 0) << restored.Err;
+
+    std::size_t expectedFiles = 0;
+    for (const ThoroughPicture& picture : pictures) {
+        SCOPED_TRACE(volume + ": " + picture.Name);
+        const Bytes original = ReadFileBytes(picture.Path);
+        if (picture.State == "kept") {
+            for (const auto& entry : fs::directory_iterator(folder))
+                EXPECT_NE(ReadFileBytes(entry.path()), original) << entry.path();
+            continue;
+        }
+        ++expectedFiles;
+        if (picture.State == "nameless") {
+            bool back = false;
+            for (const auto& entry : fs::directory_iterator(folder))
+                back = back || (entry.path().filename().string().starts_with("Image ") && ReadFileBytes(entry.path()) == original);
+            EXPECT_TRUE(back);
+            continue;
+        }
+        const std::string name = KeptName(volume, picture.Name);
+        ASSERT_TRUE(byName.contains(name)) << found.Out;
+        const auto& line = byName[name];
+        if (picture.State == "overwritten") {
+            EXPECT_EQ(line[5], "damaged");
+            EXPECT_TRUE(fs::exists(folder + "/" + name));
+            continue;
+        }
+        EXPECT_EQ(line[5], "complete");
+        EXPECT_EQ(line[4], std::to_string(original.size()));
+        EXPECT_EQ(ReadFileBytes(folder + "/" + name), original);
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())), expectedFiles);
+    EXPECT_EQ(Columns(found.Out).size(), expectedFiles);
+    EXPECT_NE(restored.Out.find(std::to_string(expectedFiles) + " file(s) restored!"), std::string::npos) << restored.Out;
+
+    // The default mode is untouched by all this, and nothing was ever written to the volume.
+    const CliResult defaultAfter = RunCli({"find", image, "--jobs", "1"});
+    EXPECT_EQ(defaultAfter.Out, defaultBefore.Out);
+    EXPECT_EQ(ImageFingerprint(image), fingerprint);
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, CliThorough, ::testing::Values("fat16_c2k", "fat32_c4k", "fat32_c32k", "ntfs_c4k"));
+
+TEST(CliThoroughRestore, NeverReplacesAFileButNumbersTheName)
+{
+    const std::string image = ThoroughVolumeImage("fat16_c2k");
+    const std::string folder = FreshFolder("again");
+    const std::string name = "Urlaub – Sonnenuntergang.jpg";
+    WriteFileText(folder + "/" + name, "mine");
+    const CliResult first = RunCli({"restore", image, "--to", folder, "--thorough", "--kind", "png"});
+    ASSERT_EQ(first.ExitCode, 0) << first.Err;
+    EXPECT_TRUE(fs::exists(folder + "/Ünïcödé café.png"));
+    EXPECT_FALSE(fs::exists(folder + "/animation.gif"));
+    const CliResult second = RunCli({"restore", image, "--to", folder, "--thorough", "--kind", "jpg"});
+    ASSERT_EQ(second.ExitCode, 0) << second.Err;
+    EXPECT_EQ(ReadFileText(folder + "/" + name), "mine");
+    EXPECT_EQ(ReadFileBytes(folder + "/Urlaub – Sonnenuntergang (2).jpg"),
+              ReadFileBytes(ThoroughVolumeFolder() + "/pictures/fat16_c2k/" + name));
+}
+
+TEST(CliThoroughUsage, RefusesARepeatedOption)
+{
+    const std::string image = ThoroughVolumeImage("fat16_c2k");
+    const std::vector<std::vector<std::string>> cases = {
+        {"find", image, "--thorough", "--thorough"},
+        {"restore", image, "--to", QUILLORY_TEST_WORK_DIR "/unused", "--thorough", "--thorough"},
+    };
+    for (const auto& args : cases) {
+        const CliResult result = RunCli(args);
+        EXPECT_EQ(result.ExitCode, 2) << args.front();
+        EXPECT_NE(result.Err.find("[--thorough]"), std::string::npos) << result.Err;
+    }
+    EXPECT_FALSE(fs::exists(QUILLORY_TEST_WORK_DIR "/unused"));
+}
+
+} // namespace

@@ -53,6 +53,16 @@ std::vector<Picture> Manifest()
     return pictures;
 }
 
+// The name a FAT volume kept: an entry without long-name entries (a plain 8.3 name, as a camera
+// writes it) loses its first letter on deletion.
+std::string KeptName(const std::string& name)
+{
+    static const QRegularExpression shortName(QStringLiteral("^[A-Z0-9_]{1,8}\\.[A-Z0-9]{1,3}$"));
+    if (shortName.match(QString::fromStdString(name)).hasMatch())
+        return "_" + name.substr(1);
+    return name;
+}
+
 std::string Original(const std::string& name)
 {
     return ThoroughVolumes() + "/pictures/" + Volume + "/" + name;
@@ -127,7 +137,7 @@ void ThoroughTest::findListsOriginalNamesAndRestoresTheirBytes()
         for (const Picture& picture : pictures) {
             if (picture.Kind != kind)
                 continue;
-            const int shown = static_cast<int>(captions.count(QString::fromStdString(picture.Name)));
+            const int shown = static_cast<int>(captions.count(QString::fromStdString(KeptName(picture.Name))));
             // Kept pictures are no finds; a wiped entry leaves the picture nameless.
             const int expected = picture.State == "intact" || picture.State == "overwritten" ? 1 : 0;
             QVERIFY2(shown == expected, qPrintable(QString::fromStdString(picture.Name) + ": " + captions.join(" | ")));
@@ -140,7 +150,7 @@ void ThoroughTest::findListsOriginalNamesAndRestoresTheirBytes()
         QCOMPARE(FilesIn(folder), static_cast<int>(captions.size()));
         for (const Picture& picture : pictures)
             if (picture.Kind == kind && picture.State == "intact")
-                QVERIFY2(ReadFileBytes(folder + "/" + picture.Name) == ReadFileBytes(Original(picture.Name)),
+                QVERIFY2(ReadFileBytes(folder + "/" + KeptName(picture.Name)) == ReadFileBytes(Original(picture.Name)),
                          picture.Name.c_str());
     }
     QVERIFY(!::OperationRunning);

@@ -38,7 +38,7 @@ TForm2::TForm2(QWidget* parent) : SkinnedWindow(OptionsSkin(), parent)
     // Beneath the folder, in the prompt's colour; a click on its text toggles it too.
     Check1 = new QCheckBox(this);
     Check1->setObjectName(QStringLiteral("Check1"));
-    Check1->setGeometry(16, 114, 286, 19);
+    Check1->setGeometry(16, 115, 286, 18);
     Check1->setFont(SkinFont(SkinFace::Arial, 11));
     Check1->setCursor(Qt::PointingHandCursor);
     Check1->setStyleSheet(SkinControlStyle() + QStringLiteral("QCheckBox { color: #9ECDFF; spacing: 8px; }"));
@@ -54,9 +54,13 @@ void TForm2::CreateForm()
     ActionLabel->setText(LanguageText("Buttons", "Options", "Options"));
     Label1->setText(LanguageText("Options", "SelectFolder", "Select folder to save restored files"));
     Check1->setText(LanguageText("Options", "Thorough", "Thorough search"));
-    Check1->setToolTip(LanguageText("Options", "ThoroughHint",
-                                    "Slower: also finds camera photos, follows every picture to its end and keeps "
-                                    "the names the file system still holds"));
+    // As rich text the hint wraps instead of running across the screen in one line.
+    Check1->setToolTip(QStringLiteral("<p>")
+                       + LanguageText("Options", "ThoroughHint",
+                                      "Slower: also finds camera photos, follows every picture to its end and keeps "
+                                      "the names the file system still holds")
+                             .toHtmlEscaped()
+                       + QStringLiteral("</p>"));
     SetPairCaption("Button2", LanguageText("Buttons", "Save", "Save"));
     SetPairCaption("Button3", LanguageText("Buttons", "Close", "Close"));
     // The French word for Save does not fit the button at the design size.

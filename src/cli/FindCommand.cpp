@@ -32,7 +32,7 @@ int RunFindCommand(std::span<const std::string_view> args)
         return 2;
     }
     if (thorough)
-        return RunThoroughFindCommand(source);
+        return RunThoroughFindCommand(source, jobs.value_or(DefaultJobs()));
     FoundImages finds{std::string()};
     TerminalScanHost host(finds, true);
     const VolumeSession session(source);

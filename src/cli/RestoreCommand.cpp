@@ -124,7 +124,7 @@ int RunRestoreCommand(std::span<const std::string_view> args)
     ThoroughFinds thorough;
     TerminalScanHost host(finds, false);
     if (options->Thorough)
-        ScanThoroughly(host, finds, thorough);
+        ScanThoroughly(host, finds, thorough, options->Jobs);
     else
         ScanPreparedVolume(host, finds, options->Jobs);
     // Ctrl-C during the scan ends the scan only; the finds made so far are still restored, and a

@@ -26,16 +26,16 @@ std::string ThoroughTerminalHost::FindLine(ImageKind kind, std::string_view key,
     return line;
 }
 
-void ScanThoroughly(TerminalScanHost& host, FoundImages& finds, ThoroughFinds& thorough)
+void ScanThoroughly(TerminalScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs)
 {
     finds.Reset();
     InstallStopRequestHandler();
     host.BeginScan();
-    RunThoroughFind(host, finds, thorough);
+    RunThoroughFind(host, finds, thorough, jobs);
     host.EndScan();
 }
 
-int RunThoroughFindCommand(const std::string& source)
+int RunThoroughFindCommand(const std::string& source, int jobs)
 {
     FoundImages finds{std::string()};
     ThoroughFinds thorough;
@@ -43,7 +43,7 @@ int RunThoroughFindCommand(const std::string& source)
     const VolumeSession session(source);
     if (!PrepareSource(source))
         return 1;
-    ScanThoroughly(host, finds, thorough);
+    ScanThoroughly(host, finds, thorough, jobs);
     return 0;
 }
 

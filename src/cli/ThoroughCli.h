@@ -1,5 +1,5 @@
 // quillory-cli's thorough mode: find --thorough and restore --thorough. The scan runs on one
-// thread; its finds print with their length, grade and original name, and restore as exactly
+// thread, the files found by name on --jobs threads; its finds print with their length, grade and original name, and restore as exactly
 // their bytes under their original names.
 #pragma once
 
@@ -27,11 +27,11 @@ private:
 };
 
 // Empties finds and scans the prepared volume thoroughly into them and into thorough, until its
-// end or a Ctrl-C stop.
-void ScanThoroughly(TerminalScanHost& host, FoundImages& finds, ThoroughFinds& thorough);
+// end or a Ctrl-C stop; the named files are graded on jobs threads, with the same finds.
+void ScanThoroughly(TerminalScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs);
 
 // quillory-cli find SOURCE --thorough: the exit status.
-int RunThoroughFindCommand(const std::string& source);
+int RunThoroughFindCommand(const std::string& source, int jobs);
 
 // Writes the thorough finds (of one kind only, if given) into folder in FoundList order, each as
 // exactly its bytes under its original name or key, numbered on a clash; until done or a Ctrl-C

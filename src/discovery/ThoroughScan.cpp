@@ -4,16 +4,22 @@
 #include "discovery/ScanSteps.h"
 #include "discovery/ThoroughFinds.h"
 #include "discovery/ThoroughSignature.h"
+#include "imaging/FillableBuffer.h"
 #include "volume/DeletedFiles.h"
 #include "volume/Unit0.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -92,7 +98,7 @@ public:
 private:
     const FreeClusters& space_;
     std::uint64_t clusterBytes_;
-    std::vector<std::uint8_t> bytes_;
+    FillableBuffer<std::uint8_t> bytes_;   // every byte is written by its read
     std::size_t skip_ = 0;
     std::uint64_t first_ = 0;
 };
@@ -111,8 +117,8 @@ std::uint64_t ClustersFor(std::uint64_t bytes, std::uint64_t clusterBytes)
 
 class ThoroughScan {
 public:
-    ThoroughScan(ScanHost& host, FoundImages& finds, ThoroughFinds& thorough)
-        : host_(host), finds_(finds), thorough_(thorough), window_(space_)
+    ThoroughScan(ScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs)
+        : host_(host), finds_(finds), thorough_(thorough), jobs_(jobs), window_(space_)
     {
     }
 
@@ -132,8 +138,8 @@ private:
         return !host_.OperationRunning();
     }
 
-    // Deleted files whose clusters are all still free and whose bytes are a picture. False once
-    // a stop is confirmed.
+    // Deleted files whose clusters are all still free and whose bytes are a picture, recorded in
+    // the order the file system lists them. False once a stop is confirmed.
     bool NamedFiles()
     {
         std::vector<DeletedFile> files;
@@ -142,67 +148,172 @@ private:
         } catch (const std::exception&) {
             // Without the list the carving walk still finds the pictures, nameless.
         }
-        std::vector<std::uint8_t> bytes;
+        if (jobs_ > 1 && files.size() > 1) {
+            if (const auto done = NamedFilesOnThreads(files))
+                return *done;
+        }
+        FillableBuffer<std::uint8_t> bytes;
         for (DeletedFile& file : files) {
             if (Stopped())
                 return false;
-            try {
-                NamedFile(file, bytes);
-            } catch (const std::exception&) {
-                // Out of memory for this file: the walk may still carve it.
+            // Reading a file that a find already holds would only be wasted.
+            if (!file.ResidentData.empty() || !ExtentsTaken(file.Extents, file.Size)) {
+                NamedFind named = GradeNamedFile(file, bytes, finds_.Pictures());
+                RecordNamed(named);
             }
         }
         return true;
     }
 
-    void NamedFile(DeletedFile& file, std::vector<std::uint8_t>& bytes)
+    // A named file graded: the find, unless it is none, with its decoded picture.
+    struct NamedFind {
+        std::optional<ThoroughFind> Find;
+        PixelBitmap Decoded;
+    };
+
+    // The files are read and graded on jobs_ threads of their own while this one pumps and
+    // records each in list order as soon as it is ready, so the finds are the same as on one
+    // thread. nullopt when no thread could be started; else false once a stop is confirmed.
+    std::optional<bool> NamedFilesOnThreads(std::vector<DeletedFile>& files)
     {
-        const std::uint64_t wanted = std::min<std::uint64_t>(file.Size, ThoroughPictureCap);
-        std::uint64_t firstCluster = 0;
-        if (!file.ResidentData.empty()) {
-            bytes.assign(file.ResidentData.begin(),
-                         file.ResidentData.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(wanted, file.ResidentData.size())));
-        } else {
-            if (wanted == 0 || file.Extents.empty() || !ExtentsFree(file.Extents, wanted))
-                return;
-            firstCluster = file.Extents.front().FirstCluster;
-            // The first cluster tells whether the rest is worth reading.
-            if (!ReadExtents(file.Extents, std::min(wanted, space_.ClusterBytes()), bytes) || !ThoroughSignature(bytes))
-                return;
-            if (!ReadExtents(file.Extents, wanted, bytes))
-                return;
-        }
-        const auto kind = ThoroughSignature(bytes);
-        if (!kind)
-            return;
+        const std::size_t count = files.size();
+        std::vector<NamedFind> results(count);
+        std::vector<char> ready(count, 0);
+        std::mutex lock;
+        std::condition_variable readied;
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> stop{false};
 
-        const PictureEnd end = FindPictureEnd(*kind, bytes);
-        const bool endFound = end.State == PictureEndState::Found;
-        const std::uint64_t length = endFound ? std::min<std::uint64_t>(end.End, bytes.size()) : bytes.size();
-        const auto graded = GradePicture(finds_.Pictures(), *kind, std::span(bytes.data(), static_cast<std::size_t>(length)),
-                                         endFound, decoded_);
-        if (!graded)
-            return;
-
-        ThoroughFind find;
-        find.Kind = *kind;
-        find.FirstCluster = firstCluster;
-        find.Length = length;
-        find.Width = graded->Width;
-        find.Height = graded->Height;
-        find.Grade = graded->Grade;
-        find.OriginalName = std::move(file.Name);
-        if (file.ResidentData.empty()) {
-            find.Extents = ExtentsFor(file.Extents, length);
-            for (const FileExtent& extent : find.Extents)
-                taken_.Add(extent.FirstCluster, extent.FirstCluster + extent.Clusters);
-        } else {
-            find.ResidentData.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+        auto work = [&] {
+            PictureObjects pictures;
+            FillableBuffer<std::uint8_t> bytes;
+            for (std::size_t i; !stop.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < count;) {
+                NamedFind named = GradeNamedFile(files[i], bytes, pictures);
+                const std::lock_guard guard(lock);
+                results[i] = std::move(named);
+                ready[i] = 1;
+                readied.notify_one();
+            }
+        };
+        std::vector<std::thread> threads;
+        try {
+            for (int i = 0; i < jobs_; ++i)
+                threads.emplace_back(work);
+        } catch (const std::exception&) {
+            // Fewer threads than asked: those running share the files.
         }
-        Record(std::move(find));
+        if (threads.empty())
+            return std::nullopt;
+        struct Joiner {
+            std::vector<std::thread>& Threads;
+            std::atomic<bool>& Stop;
+            ~Joiner()
+            {
+                Stop = true;
+                for (std::thread& thread : Threads)
+                    thread.join();
+            }
+        } joiner{threads, stop};
+
+        for (std::size_t i = 0; i < count; ++i) {
+            NamedFind named;
+            for (;;) {
+                if (Stopped())
+                    return false;
+                std::unique_lock guard(lock);
+                // Short waits: the host is pumped while a large picture is being decoded.
+                if (readied.wait_for(guard, std::chrono::milliseconds(20), [&] { return ready[i] != 0; })) {
+                    named = std::move(results[i]);
+                    break;
+                }
+            }
+            RecordNamed(named);
+        }
+        return true;
     }
 
-    // Every cluster holding the first bytes bytes is free and not yet a find's.
+    // Reads a deleted file whose clusters are all still free, cuts it at its picture's end and
+    // grades it. Only reads the volume and Geometry, so several threads may run it at once.
+    NamedFind GradeNamedFile(const DeletedFile& file, FillableBuffer<std::uint8_t>& bytes, PictureObjects& pictures) const
+    {
+        NamedFind named;
+        try {
+            const std::uint64_t wanted = std::min<std::uint64_t>(file.Size, ThoroughPictureCap);
+            std::uint64_t firstCluster = 0;
+            if (!file.ResidentData.empty()) {
+                bytes.assign(file.ResidentData.begin(),
+                             file.ResidentData.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(wanted, file.ResidentData.size())));
+            } else {
+                if (wanted == 0 || file.Extents.empty() || !ExtentsFree(file.Extents, wanted))
+                    return named;
+                firstCluster = file.Extents.front().FirstCluster;
+                // The first cluster tells whether the rest is worth reading.
+                if (!ReadExtents(file.Extents, std::min(wanted, space_.ClusterBytes()), bytes) || !ThoroughSignature(bytes))
+                    return named;
+                if (!ReadExtents(file.Extents, wanted, bytes))
+                    return named;
+            }
+            const auto kind = ThoroughSignature(bytes);
+            if (!kind)
+                return named;
+
+            const PictureEnd end = FindPictureEnd(*kind, bytes);
+            const bool endFound = end.State == PictureEndState::Found;
+            const std::uint64_t length = endFound ? std::min<std::uint64_t>(end.End, bytes.size()) : bytes.size();
+            const auto graded = GradePicture(pictures, *kind, std::span(bytes.data(), static_cast<std::size_t>(length)),
+                                             endFound, named.Decoded);
+            if (!graded)
+                return named;
+
+            ThoroughFind find;
+            find.Kind = *kind;
+            find.FirstCluster = firstCluster;
+            find.Length = length;
+            find.Width = graded->Width;
+            find.Height = graded->Height;
+            find.Grade = graded->Grade;
+            find.OriginalName = file.Name;
+            if (file.ResidentData.empty())
+                find.Extents = ExtentsFor(file.Extents, length);
+            else
+                find.ResidentData.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+            named.Find = std::move(find);
+        } catch (const std::exception&) {
+            // Out of memory for this file: the walk may still carve it.
+            named.Find.reset();
+        }
+        return named;
+    }
+
+    // Records a graded named file unless an earlier find holds one of its clusters.
+    void RecordNamed(NamedFind& named)
+    {
+        if (!named.Find)
+            return;
+        for (const FileExtent& extent : named.Find->Extents)
+            if (taken_.Overlaps(extent.FirstCluster, extent.FirstCluster + extent.Clusters))
+                return;
+        for (const FileExtent& extent : named.Find->Extents)
+            taken_.Add(extent.FirstCluster, extent.FirstCluster + extent.Clusters);
+        Record(std::move(*named.Find), named.Decoded);
+    }
+
+    // Whether a find already holds a cluster of the first bytes bytes of the extents.
+    bool ExtentsTaken(const std::vector<FileExtent>& extents, std::uint64_t bytes) const
+    {
+        std::uint64_t needed = ClustersFor(std::min(bytes, ThoroughPictureCap), space_.ClusterBytes());
+        for (const FileExtent& extent : extents) {
+            if (needed == 0)
+                break;
+            const std::uint64_t count = std::min<std::uint64_t>(extent.Clusters, needed);
+            if (taken_.Overlaps(extent.FirstCluster, extent.FirstCluster + count))
+                return true;
+            needed -= count;
+        }
+        return false;
+    }
+
+    // Every cluster holding the first bytes bytes is free.
     bool ExtentsFree(const std::vector<FileExtent>& extents, std::uint64_t bytes) const
     {
         const std::uint64_t size = space_.ClusterBytes();
@@ -211,7 +322,7 @@ private:
             if (needed == 0)
                 break;
             const std::uint64_t count = std::min<std::uint64_t>(extent.Clusters, needed);
-            if (count == 0 || taken_.Overlaps(extent.FirstCluster, extent.FirstCluster + count))
+            if (count == 0)
                 return false;
             for (std::uint64_t i = 0; i < count; ++i)
                 if (!space_.Free(extent.FirstCluster + i))
@@ -222,14 +333,16 @@ private:
     }
 
     // The first bytes bytes that the extents hold, in order.
-    bool ReadExtents(const std::vector<FileExtent>& extents, std::uint64_t bytes, std::vector<std::uint8_t>& out) const
+    bool ReadExtents(const std::vector<FileExtent>& extents, std::uint64_t bytes, FillableBuffer<std::uint8_t>& out) const
     {
         out.resize(static_cast<std::size_t>(bytes));
         std::uint64_t done = 0;
         for (const FileExtent& extent : extents) {
             if (done == bytes)
                 break;
-            const std::uint64_t part = std::min(bytes - done, std::uint64_t{extent.Clusters} * space_.ClusterBytes());
+            // The count is bounded before it is multiplied: a damaged run may claim any length.
+            const std::uint64_t clusters = std::min<std::uint64_t>(extent.Clusters, ClustersFor(bytes - done, space_.ClusterBytes()));
+            const std::uint64_t part = std::min(bytes - done, clusters * space_.ClusterBytes());
             if (part > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
                 || !ReadVolumeSectors(space_.Sector(extent.FirstCluster), out.data() + done, static_cast<std::int32_t>(part)))
                 return false;
@@ -253,47 +366,52 @@ private:
         return cut;
     }
 
-    void Record(ThoroughFind find)
+    void Record(ThoroughFind find, const PixelBitmap& decoded)
     {
         find.Number = finds_.Count(find.Kind) + 1;
         const ImageKind kind = find.Kind;
         const FoundCluster cluster = KeptCluster(find.FirstCluster);
         thorough_.Add(std::move(find));
-        finds_.RecordFind(KindsOf(kind), decoded_, cluster);
+        finds_.RecordFind(KindsOf(kind), decoded, cluster);
     }
 
-    // The end of the run of free clusters not taken by a named find that starts at cluster.
-    std::uint64_t RunEnd(std::uint64_t cluster) const
+    // Moves runEnd_ on over the free clusters not taken by a named find that follow it, by at
+    // most one step, so that a vast free stretch is measured as the walk gets there, not all at
+    // once between two pumps. False when the cluster at runEnd_ is not such a cluster.
+    bool LengthenRun()
     {
-        std::uint64_t end = cluster;
-        while (end < space_.End() && space_.Free(end) && !taken_.Contains(end))
+        const std::uint64_t limit = std::min(space_.End(), runEnd_ + measureStep_);
+        std::uint64_t end = runEnd_;
+        while (end < limit && space_.Free(end) && !taken_.Contains(end))
             ++end;
-        return end;
+        const bool longer = end > runEnd_;
+        runEnd_ = end;
+        return longer;
     }
 
     void Carve()
     {
         const std::uint64_t first = space_.First();
         const std::uint64_t total = space_.End() - first;
-        const std::uint64_t chunkClusters = std::max<std::uint64_t>(1, ReadChunkBytes / space_.ClusterBytes());
-        std::uint64_t runEnd = first;
+        chunkClusters_ = std::max<std::uint64_t>(1, ReadChunkBytes / space_.ClusterBytes());
+        measureStep_ = ClustersFor(ThoroughPictureCap, space_.ClusterBytes()) + chunkClusters_;
+        runEnd_ = first;
         std::uint64_t cluster = first;
         while (cluster < space_.End()) {
             if (Stopped())
                 return;
             StepGauge(host_, cluster - first, total);
             host_.ScanPosition((cluster - first) * space_.ClusterBytes(), total * space_.ClusterBytes());
-            if (cluster >= runEnd) {
-                runEnd = RunEnd(cluster);
-                if (runEnd == cluster) {
+            if (cluster >= runEnd_) {
+                runEnd_ = cluster;
+                if (!LengthenRun()) {
                     ++cluster;
                     continue;
                 }
-                window_.Reset(cluster);
             }
             if (!window_.Covers(cluster)) {
                 window_.Reset(cluster);
-                const std::uint64_t count = std::min(chunkClusters, runEnd - cluster);
+                const std::uint64_t count = std::min(chunkClusters_, runEnd_ - cluster);
                 if (!window_.Extend(count)) {
                     // Unreadable: passed over, as the default scans pass over a run they cannot read.
                     cluster += count;
@@ -301,12 +419,12 @@ private:
                 }
             }
             window_.DropBefore(cluster);
-            cluster += Candidate(cluster, runEnd, chunkClusters);
+            cluster += Candidate(cluster);
         }
     }
 
     // Tests the candidate at cluster and follows it when it is one; the clusters to move on by.
-    std::uint64_t Candidate(std::uint64_t cluster, std::uint64_t runEnd, std::uint64_t chunkClusters)
+    std::uint64_t Candidate(std::uint64_t cluster)
     {
         const std::uint64_t clusterBytes = space_.ClusterBytes();
         const auto kind = ThoroughSignature(window_.From(cluster).first(static_cast<std::size_t>(clusterBytes)));
@@ -333,15 +451,15 @@ private:
                 break;
             }
             // Cut off by the end of the free run or by the cap.
-            if (window_.End() >= runEnd || bytes.size() >= ThoroughPictureCap) {
+            if (bytes.size() >= ThoroughPictureCap || (window_.End() >= runEnd_ && !LengthenRun())) {
                 length = std::min<std::uint64_t>(bytes.size(), ThoroughPictureCap);
                 break;
             }
             if (Stopped())
-                return runEnd - cluster;
+                return runEnd_ - cluster;
             // Growing reads: the walk is redone over twice the bytes, so its total cost stays linear.
             const std::uint64_t held = window_.End() - cluster;
-            const std::uint64_t more = std::min({std::max(held, chunkClusters), runEnd - window_.End(),
+            const std::uint64_t more = std::min({std::max(held, chunkClusters_), runEnd_ - window_.End(),
                                                  ClustersFor(ThoroughPictureCap, clusterBytes) + 1 - held});
             if (!window_.Extend(more)) {
                 length = bytes.size();
@@ -364,26 +482,30 @@ private:
         find.Height = graded->Height;
         find.Grade = graded->Grade;
         find.Extents.push_back(FileExtent{cluster, clusters});
-        Record(std::move(find));
+        Record(std::move(find), decoded_);
         return endUnknown ? 1 : clusters;
     }
 
     ScanHost& host_;
     FoundImages& finds_;
     ThoroughFinds& thorough_;
+    int jobs_;
     FreeClusters space_;
     TakenClusters taken_;
     ReadWindow window_;
+    std::uint64_t runEnd_ = 0;        // the free run the walk is in ends here, as far as measured
+    std::uint64_t chunkClusters_ = 1;
+    std::uint64_t measureStep_ = 1;
     PixelBitmap decoded_;
 };
 
 } // namespace
 
-void RunThoroughFind(ScanHost& host, FoundImages& finds, ThoroughFinds& thorough) noexcept
+void RunThoroughFind(ScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs) noexcept
 {
     thorough.Clear();
     try {
-        ThoroughScan scan(host, finds, thorough);
+        ThoroughScan scan(host, finds, thorough, jobs);
         scan.Run();
     } catch (const std::exception&) {
         // Out of memory for the scan's own buffers: the finds made so far stay.

@@ -35,16 +35,18 @@ bool ReadThoroughFindBytes(const ThoroughFind& find, std::vector<std::uint8_t>& 
             bytes.assign(find.ResidentData.begin(), find.ResidentData.begin() + static_cast<std::ptrdiff_t>(find.Length));
             return true;
         }
-        const std::uint64_t clusterBytes = std::uint64_t(Geometry.BytesPerSector) * static_cast<std::uint64_t>(Geometry.SectorsPerCluster);
         if (Geometry.BytesPerSector <= 0 || Geometry.SectorsPerCluster <= 0)
             return false;
+        const std::uint64_t clusterBytes = static_cast<std::uint64_t>(Geometry.BytesPerSector) * static_cast<std::uint64_t>(Geometry.SectorsPerCluster);
         bytes.resize(static_cast<std::size_t>(find.Length));
         std::uint64_t done = 0;
         for (const FileExtent& extent : find.Extents) {
             if (done == find.Length)
                 break;
-            const std::uint64_t part = std::min(find.Length - done, extent.Clusters * clusterBytes);
-            if (extent.Clusters > find.Length || part > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+            // The count is bounded before it is multiplied, whatever the record says.
+            const std::uint64_t clusters = std::min<std::uint64_t>(extent.Clusters, (find.Length - done + clusterBytes - 1) / clusterBytes);
+            const std::uint64_t part = std::min(find.Length - done, clusters * clusterBytes);
+            if (part == 0 || part > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
                 || !ReadVolumeSectors(ClusterSector(extent.FirstCluster), bytes.data() + done, static_cast<std::int32_t>(part)))
                 return false;
             done += part;

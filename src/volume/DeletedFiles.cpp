@@ -271,9 +271,10 @@ std::optional<DeletedFile> DeletedFileOf(const NtfsVolume& volume, std::span<con
         file.ResidentData = record->ResidentData;
         return file;
     }
-    if (record->Size > record->Clusters * volume.ClusterBytes)
+    // Counted in clusters: a hostile run list's cluster count times the cluster size could wrap.
+    std::uint64_t needed = record->Size / volume.ClusterBytes + (record->Size % volume.ClusterBytes != 0 ? 1 : 0);
+    if (needed > record->Clusters)
         return std::nullopt;
-    std::uint64_t needed = (record->Size + volume.ClusterBytes - 1) / volume.ClusterBytes;
     for (const MftRun& run : record->Runs) {
         if (needed == 0)
             break;

@@ -187,7 +187,7 @@ std::optional<MftRecordFile> ParseMftRecord(std::span<const std::uint8_t> bytes)
     const std::uint16_t flags = *reader.U16(0x16);            // Offset 0x16
     const std::uint32_t bytesInUse = *reader.U32(0x18);       // Offset 0x18
     const std::uint64_t baseRecord = *reader.U64(0x20);       // Offset 0x20: file reference
-    if (bytesInUse > record.size() || firstAttribute < 0x28)
+    if (bytesInUse > record.size() || firstAttribute < 0x28 || firstAttribute > bytesInUse)
         return std::nullopt;
 
     MftRecordFile file;

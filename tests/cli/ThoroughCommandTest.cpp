@@ -57,8 +57,10 @@ TEST_P(CliThorough, RestoresEveryIntactPictureExactlyUnderItsName)
     const CliResult defaultBefore = RunCli({"find", image, "--jobs", "1"});
     ASSERT_EQ(defaultBefore.ExitCode, 0) << defaultBefore.Err;
 
-    const CliResult found = RunCli({"find", image, "--thorough"});
+    const CliResult found = RunCli({"find", image, "--thorough", "--jobs", "1"});
     ASSERT_EQ(found.ExitCode, 0) << found.Err;
+    // The files found by name graded on threads: the same finds in the same order.
+    EXPECT_EQ(RunCli({"find", image, "--thorough", "--jobs", "3"}).Out, found.Out);
     std::map<std::string, std::vector<std::string>> byName;
     int nameless = 0;
     for (const auto& line : Columns(found.Out)) {

@@ -1,0 +1,83 @@
+#!/usr/bin/python3
+"""Time of quillory-cli find --thorough against the default find on the picture volumes.
+
+usage: thorough_bench.py [--runs N] [--volumes NAME,...] QUILLORY_CLI
+
+The volumes are the picture volumes of make_speed_volumes.py in bench/cache (1 GiB with 4 KiB
+clusters, 4 GiB with 32 KiB clusters). Per volume it times, best of N runs (default 5) with the
+runs interleaved: the default find on one thread (--jobs 1), the default find as it runs by
+default (one thread per core), and the thorough find (one thread). Wall time and CPU time (user +
+system, from the child's resource usage) are given, and the thorough/default ratios against the
+target of at most 2x. On a busy machine (load average above about 1.5 on two cores) wall times are
+noise and the CPU times are the figures to read.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CACHE = os.path.join(HERE, "cache")
+VOLUMES = ["pictures_1g_c4k", "pictures_4g_c32k"]
+TARGET = 2.0
+
+
+def timed(args):
+    """Runs args; returns (wall seconds, cpu seconds, finds printed)."""
+    start = time.perf_counter()
+    process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    out = process.stdout.read()
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit(f"thorough_bench: {' '.join(args)} failed")
+    return wall, usage.ru_utime + usage.ru_stime, out.count(b"\n")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--volumes", default=",".join(VOLUMES))
+    parser.add_argument("cli")
+    options = parser.parse_args()
+
+    modes = {
+        "default --jobs 1": ["find", "--jobs", "1"],
+        "default": ["find"],
+        "thorough": ["find", "--thorough"],
+    }
+    failed = False
+    print(f"load average before: {os.getloadavg()[0]:.2f}")
+    for volume in options.volumes.split(","):
+        image = os.path.join(CACHE, volume + ".img")
+        if not os.path.exists(image):
+            print(f"{volume}: missing, make it with bench/make_speed_volumes.py")
+            failed = True
+            continue
+        best = {}
+        finds = {}
+        with open(image, "rb") as f:   # into the page cache once, so no run pays for the disk
+            while f.read(64 << 20):
+                pass
+        for _ in range(options.runs):
+            for name, args in modes.items():
+                wall, cpu, count = timed([options.cli, args[0], image] + args[1:])
+                old = best.get(name, (float("inf"), float("inf")))
+                best[name] = (min(old[0], wall), min(old[1], cpu))
+                finds[name] = count
+        print(f"\n{volume}")
+        for name, (wall, cpu) in best.items():
+            print(f"  {name:18} {wall:7.3f} s wall  {cpu:7.3f} s cpu  {finds[name]:4d} finds")
+        for base in ("default --jobs 1", "default"):
+            wall_ratio = best["thorough"][0] / best[base][0]
+            cpu_ratio = best["thorough"][1] / best[base][1]
+            verdict = "met" if wall_ratio <= TARGET else "NOT met"
+            print(f"  thorough / {base:16}: {wall_ratio:5.2f}x wall, {cpu_ratio:5.2f}x cpu  (target {TARGET}x wall: {verdict})")
+            failed = failed or wall_ratio > TARGET
+    print(f"\nload average after: {os.getloadavg()[0]:.2f} on {os.cpu_count()} cores")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,6 +1,7 @@
 // What following a picture to its end costs a thorough scan: FindPictureEnd over a multi-MB JPEG
 // (MB/s), against a plain memchr for 0xFF over the same bytes, and the grade (decode at the
-// latest-find view's size plus the whole-picture read) of the same picture.
+// latest-find view's size plus the whole-picture read) of the same picture, beside the default
+// acceptance's decode of it.
 //
 //   picture_end_bench [JPEG]     default: a 4000x3000 photo-like JPEG made here with libjpeg
 #include "discovery/FindGrade.h"
@@ -111,11 +112,22 @@ int main(int argc, char** argv)
     std::optional<GradedPicture> graded;
     const double grade = BestSeconds(5, [&] { graded = GradePicture(*pictures, ImageKind::Jpg, photo, true, decoded); });
 
+    MemoryStream stream;
+    ImageKinds jpeg;
+    jpeg.Add(ImageKind::Jpg);
+    bool accepted = false;
+    const double accept = BestSeconds(5, [&] {
+        stream.Assign(photo);
+        accepted = DecodeCandidate(*pictures, jpeg, stream, decoded);
+    });
+
     std::printf("picture: %.2f MB, %zu bytes 0xFF\n", megabytes, marks);
     std::printf("FindPictureEnd:      %8.2f ms  %8.0f MB/s\n", walk * 1e3, megabytes / walk);
     std::printf("memchr 0xFF only:    %8.2f ms  %8.0f MB/s\n", scan * 1e3, megabytes / scan);
     std::printf("GradePicture:        %8.2f ms  %8.0f MB/s  (%s, %dx%d)\n", grade * 1e3, megabytes / grade,
                 graded ? std::string(GradeName(graded->Grade)).c_str() : "rejected", graded ? graded->Width : 0,
                 graded ? graded->Height : 0);
+    std::printf("DecodeCandidate:     %8.2f ms  %8.0f MB/s  (the default acceptance, %s)\n", accept * 1e3,
+                megabytes / accept, accepted ? "accepted" : "rejected");
     return 0;
 }

@@ -6,7 +6,9 @@ usage: thorough_bench.py [--runs N] [--volumes NAME,...] QUILLORY_CLI
 The volumes are the picture volumes of make_speed_volumes.py in bench/cache (1 GiB with 4 KiB
 clusters, 4 GiB with 32 KiB clusters). Per volume it times, best of N runs (default 5) with the
 runs interleaved: the default find on one thread (--jobs 1), the default find as it runs by
-default (one thread per core), and the thorough find (one thread). Wall time and CPU time (user +
+default (one thread per core), and the thorough find on one thread and as it runs by default
+(files found by name graded on one thread per core). Each thorough mode is compared with the
+default mode of the same threads. Wall time and CPU time (user +
 system, from the child's resource usage) are given, and the thorough/default ratios against the
 target of at most 2x. On a busy machine (load average above about 1.5 on two cores) wall times are
 noise and the CPU times are the figures to read.
@@ -45,6 +47,7 @@ def main():
     modes = {
         "default --jobs 1": ["find", "--jobs", "1"],
         "default": ["find"],
+        "thorough --jobs 1": ["find", "--thorough", "--jobs", "1"],
         "thorough": ["find", "--thorough"],
     }
     failed = False
@@ -69,11 +72,11 @@ def main():
         print(f"\n{volume}")
         for name, (wall, cpu) in best.items():
             print(f"  {name:18} {wall:7.3f} s wall  {cpu:7.3f} s cpu  {finds[name]:4d} finds")
-        for base in ("default --jobs 1", "default"):
-            wall_ratio = best["thorough"][0] / best[base][0]
-            cpu_ratio = best["thorough"][1] / best[base][1]
+        for mode, base in (("thorough --jobs 1", "default --jobs 1"), ("thorough", "default")):
+            wall_ratio = best[mode][0] / best[base][0]
+            cpu_ratio = best[mode][1] / best[base][1]
             verdict = "met" if wall_ratio <= TARGET else "NOT met"
-            print(f"  thorough / {base:16}: {wall_ratio:5.2f}x wall, {cpu_ratio:5.2f}x cpu  (target {TARGET}x wall: {verdict})")
+            print(f"  {mode:17} / {base:16}: {wall_ratio:5.2f}x wall, {cpu_ratio:5.2f}x cpu  (target {TARGET}x wall: {verdict})")
             failed = failed or wall_ratio > TARGET
     print(f"\nload average after: {os.getloadavg()[0]:.2f} on {os.cpu_count()} cores")
     return 1 if failed else 0

@@ -4,7 +4,6 @@
 #include "discovery/ScanSteps.h"
 #include "discovery/ThoroughFinds.h"
 #include "discovery/ThoroughSignature.h"
-#include "imaging/FillableBuffer.h"
 #include "volume/DeletedFiles.h"
 #include "volume/Unit0.h"
 
@@ -98,7 +97,7 @@ public:
 private:
     const FreeClusters& space_;
     std::uint64_t clusterBytes_;
-    FillableBuffer<std::uint8_t> bytes_;   // every byte is written by its read
+    std::vector<std::uint8_t> bytes_;
     std::size_t skip_ = 0;
     std::uint64_t first_ = 0;
 };
@@ -152,7 +151,7 @@ private:
             if (const auto done = NamedFilesOnThreads(files))
                 return *done;
         }
-        FillableBuffer<std::uint8_t> bytes;
+        std::vector<std::uint8_t> bytes;
         for (DeletedFile& file : files) {
             if (Stopped())
                 return false;
@@ -186,7 +185,7 @@ private:
 
         auto work = [&] {
             PictureObjects pictures;
-            FillableBuffer<std::uint8_t> bytes;
+            std::vector<std::uint8_t> bytes;
             for (std::size_t i; !stop.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < count;) {
                 NamedFind named = GradeNamedFile(files[i], bytes, pictures);
                 const std::lock_guard guard(lock);
@@ -234,7 +233,7 @@ private:
 
     // Reads a deleted file whose clusters are all still free, cuts it at its picture's end and
     // grades it. Only reads the volume and Geometry, so several threads may run it at once.
-    NamedFind GradeNamedFile(const DeletedFile& file, FillableBuffer<std::uint8_t>& bytes, PictureObjects& pictures) const
+    NamedFind GradeNamedFile(const DeletedFile& file, std::vector<std::uint8_t>& bytes, PictureObjects& pictures) const
     {
         NamedFind named;
         try {
@@ -333,7 +332,7 @@ private:
     }
 
     // The first bytes bytes that the extents hold, in order.
-    bool ReadExtents(const std::vector<FileExtent>& extents, std::uint64_t bytes, FillableBuffer<std::uint8_t>& out) const
+    bool ReadExtents(const std::vector<FileExtent>& extents, std::uint64_t bytes, std::vector<std::uint8_t>& out) const
     {
         out.resize(static_cast<std::size_t>(bytes));
         std::uint64_t done = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -56,16 +57,19 @@ std::array<std::uint16_t, 13> PieceUnits(Entry entry)
 
 // Whether a short name that begins with byte first fits a long name that begins with unit: the
 // short name is made from the long one upper-cased, after leading dots and spaces, with "_" for
-// what the short-name alphabet lacks.
+// what the short-name alphabet lacks. A letter or digit stays itself; for other characters the
+// code page decides, so only bytes no short name can hold are refused.
 bool FirstLetterFits(std::uint8_t first, std::uint16_t unit)
 {
-    if (unit >= 0x80)
-        return first >= 0x80 || first == '_';
     if (unit >= 'a' && unit <= 'z')
         return first == unit - 'a' + 'A';
     if ((unit >= 'A' && unit <= 'Z') || (unit >= '0' && unit <= '9'))
         return first == unit;
-    return first == unit || first == '_';
+    static constexpr std::string_view never = "\"*+,./:;<=>?[\\]|";
+    if (first == 0x05)
+        return true;   // a short name beginning with byte 0xE5 stores it as 0x05
+    return first > 0x20 && first != 0x7F && first != 0xE5 && !(first >= 'a' && first <= 'z')
+        && never.find(static_cast<char>(first)) == std::string_view::npos;
 }
 
 // The long name whose pieces stand right before the short entry at index, when they belong to it:

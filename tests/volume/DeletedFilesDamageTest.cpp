@@ -98,6 +98,7 @@ TEST(DirectoryEntries, LongNamesCountOnlyWhenTheyBelongToTheirShortEntry)
     const std::vector<Case> cases = {
         {"deleted pieces", Named(longName, shortName, 7, 100), "Ferien am Meer \xE2\x80\x93 Strand 2019.jpg"},
         {"numbered pieces", Named(longName, shortName, 7, 100, false), "Ferien am Meer \xE2\x80\x93 Strand 2019.jpg"},
+        {"code-page first letter", Named(u"\u00DCberraschung.png", "\x9A" "BERRA~1PNG", 7, 100), "\xC3\x9C" "berraschung.png"},
         {"no long name", {ShortEntry("PLAIN   BIN", 0x20, 7, 100, true)}, "_LAIN.BIN"},
         {"checksum of another short name", otherChecksum, "_ERIEN~1.JPG"},
         {"checksum fits, first letter does not", Named(u"Xylophon.jpg", "FERIEN~1JPG", 7, 100), "_ERIEN~1.JPG"},

@@ -103,6 +103,7 @@ void LoadSettings(SettingsWrites writes) noexcept
     // seeds the store with it.
     LanguageNumber = LanguageNumberOfEnvironment();
     ShowNote = true;
+    ThoroughSearch = false;
     try {
         const std::string path = RegistryFilePath();
         const std::string key = FullKeyPath(HKEY_CURRENT_USER, SettingsKeyPath);
@@ -119,6 +120,10 @@ void LoadSettings(SettingsWrites writes) noexcept
         if (const RegValue* showNote = FindRegValue(document, key, "ShowNote"))
             if (showNote->Type == RegValueType::Dword)
                 ShowNote = showNote->Number != 0;
+        // Not seeded: a first start leaves the store as it always was, and a missing value is off.
+        if (const RegValue* thorough = FindRegValue(document, key, "ThoroughSearch"))
+            if (thorough->Type == RegValueType::Dword)
+                ThoroughSearch = thorough->Number != 0;
         if (writes == SettingsWrites::Never)
             return;
 

@@ -20,6 +20,7 @@ inline std::string RestoreFolder;    // where restored files go
 inline std::string TempFolder;       // temporary files; always ends with "/"
 inline std::int32_t LanguageNumber = 1;
 inline bool ShowNote = true;         // show the "Important!" note before a restore
+inline bool ThoroughSearch = false;  // Find runs the thorough scan (value ThoroughSearch)
 inline bool ProgramFilesX86 = false; // no 32-bit Program Files folder on Linux; always false
 
 // The text of a string or expandable-string value (not expanded), trimmed of leading and
@@ -48,13 +49,13 @@ void InitProgramFolders() noexcept;
 // reads, since run with sudo and the user's HOME it would leave a store owned by root.
 enum class SettingsWrites { SeedMissing, Never };
 
-// Sets LanguageNumber to the locale's language (LanguageNumberOfEnvironment) and ShowNote true,
-// then reads Language, SaveDir and ShowNote. With
+// Sets LanguageNumber to the locale's language (LanguageNumberOfEnvironment), ShowNote true and
+// ThoroughSearch false, then reads Language, SaveDir, ShowNote and ThoroughSearch. With
 // SeedMissing it writes the default of every setting that is missing (DisplayName, Version,
-// Language, SaveDir, ShowNote); with Never it creates and writes nothing. A value of an
-// unexpected type leaves its default in memory and stays as stored. A store that exists but
-// cannot be read is left as it is: the defaults then live in memory only. Start-up goes on
-// whatever the store does.
+// Language, SaveDir, ShowNote; ThoroughSearch only Options writes); with Never it creates and
+// writes nothing. A value of an unexpected type leaves its default in memory and stays as
+// stored. A store that exists but cannot be read is left as it is: the defaults then live in
+// memory only. Start-up goes on whatever the store does.
 void LoadSettings(SettingsWrites writes = SettingsWrites::SeedMissing) noexcept;
 
 // %NAME% references replaced by the environment's values; an unknown name stays as written.

@@ -1,8 +1,10 @@
 // Preview of the main window: writes the topmost selected find to the preview file of its kind
-// and lets the desktop open it in the viewer for its type.
+// (a thorough find as exactly its bytes) and lets the desktop open it in the viewer for its type.
 #include "shell/Unit1.h"
 
+#include "imaging/FileOutput.h"
 #include "recovery/PreviewFile.h"
+#include "recovery/ThoroughRestore.h"
 #include "recovery/WriteFind.h"
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
@@ -17,6 +19,8 @@
 #include <QUrl>
 
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -34,6 +38,15 @@ void ReportNotWritten()
     ShowInformation(QStringLiteral("1 ") + QString::fromStdString(ReadLanguageText("File", "Message10", "file(s) could not be written!")));
 }
 
+// The thorough find's bytes, cut at its end, written to path.
+WriteFindResult WriteThoroughPreview(const ThoroughFind* find, const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!find || !ReadThoroughFindBytes(*find, bytes))
+        return WriteFindResult::Skipped;
+    return WriteWholeFile(path, bytes) ? WriteFindResult::Written : WriteFindResult::WriteFailed;
+}
+
 } // namespace
 
 void TForm1::PreviewItemClick()
@@ -43,7 +56,7 @@ void TForm1::PreviewItemClick()
     const int row = FirstSelectedRow(PreviewList);
     if (row < 0)
         return;
-    const std::optional<ImageKind> kind = KindOfCaption(PreviewList->item(0)->text().toStdString());
+    const std::optional<ImageKind> kind = PreviewListKind();
     if (!kind)
         return;
     std::unique_ptr<VolumeSession> volume = OpenOperationVolume(Geometry.DriveName);
@@ -61,11 +74,17 @@ void TForm1::PreviewItemClick()
     // The previous picture of this kind goes first, so a find that fails shows nothing stale.
     ::unlink(path.c_str());
 
-    const FoundCluster cluster = LookUpFind(Finds->List(), *kind, PreviewList->item(row)->text().toStdString());
-    if (cluster == 0)
-        return;
-    WriteFindWork work;
-    const WriteFindResult written = WriteFindFile(Finds->Pictures(), *kind, cluster, path, work);
+    const QListWidgetItem& item = *PreviewList->item(row);
+    WriteFindResult written = WriteFindResult::Skipped;
+    if (item.data(ThoroughNumberRole).isValid()) {
+        written = WriteThoroughPreview(ThoroughFindOfItem(item), path);
+    } else {
+        const FoundCluster cluster = LookUpFind(Finds->List(), *kind, item.text().toStdString());
+        if (cluster == 0)
+            return;
+        WriteFindWork work;
+        written = WriteFindFile(Finds->Pictures(), *kind, cluster, path, work);
+    }
     // The viewer needs the file, not the volume.
     volume.reset();
     switch (written) {

@@ -1,10 +1,12 @@
 // Restore of the main window: writes the selected finds of the result list into the restore
 // folder, with its questions, the "Important!" note, the gauge, Stop, and the closing counts. The
-// writing itself is the core's, the same as quillory-cli's.
+// writing itself is the core's, the same as quillory-cli's: a default find through its picture
+// class, a thorough find as exactly its bytes under its original name.
 #include "shell/Unit1.h"
 
 #include "recovery/RestorePlace.h"
 #include "recovery/RestoreTally.h"
+#include "recovery/ThoroughRestore.h"
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
 #include "shell/LinkLabel.h"
@@ -88,9 +90,10 @@ void TForm1::Button2Click()
     EnableCommands(*this, false);
     SetPairCaption("Button2", stopText);
 
-    // The list never mixes kinds, so its first caption names the section of every item.
-    const std::optional<ImageKind> kind = KindOfCaption(PreviewList->item(0)->text().toStdString());
+    // The list never mixes kinds, so its first item names the section of every item.
+    const std::optional<ImageKind> kind = PreviewListKind();
     WriteFindWork work;
+    RestoredNames thoroughNames;
     RestoreTally tally;
     ::OperationRunning = true;
     const int count = PreviewList->count();
@@ -105,6 +108,11 @@ void TForm1::Button2Click()
         const QListWidgetItem* item = PreviewList->item(i);
         if (!kind || !item || !item->isSelected())
             continue;
+        if (item->data(ThoroughNumberRole).isValid()) {
+            const ThoroughFind* find = ThoroughFindOfItem(*item);
+            tally.Count(find ? RestoreThoroughFind(*find, RestoreFolder, thoroughNames, work.Run) : WriteFindResult::Skipped);
+            continue;
+        }
         tally.Count(RestoreFind(*Finds, *kind, item->text().toStdString(), RestoreFolder, work));
     }
     ::OperationRunning = false;

@@ -2,6 +2,8 @@
 // thumbnails with their captions, and the two selection links select or clear every item.
 #include "shell/Unit1.h"
 
+#include "recovery/ThoroughRestore.h"
+#include "recovery/WriteFind.h"
 #include "settings/LanguageFiles.h"
 
 #include <QComboBox>
@@ -35,6 +37,40 @@ std::vector<std::string> SectionKeys(const FoundList& list, std::string_view sec
             keys.push_back(entry.Key);
     }
     return keys;
+}
+
+std::optional<ImageKind> KindOfSection(std::string_view section)
+{
+    for (ImageKind kind : AllImageKinds)
+        if (SectionName(kind) == section)
+            return kind;
+    return std::nullopt;
+}
+
+// The item of the key: captioned with the key itself, or for a thorough find with its original
+// name made a plain file name (its key when it has none), and the find's kind and number beside.
+QListWidgetItem* MakeItem(const std::string& key, const ThoroughFind* find)
+{
+    if (!find)
+        return new QListWidgetItem(QString::fromStdString(key));
+    const QString caption = QString::fromStdString(ThoroughFileName(*find));
+    auto* item = new QListWidgetItem(caption);
+    item->setData(ThoroughKindRole, static_cast<int>(find->Kind));
+    item->setData(ThoroughNumberRole, find->Number);
+    // A long name is cut short under the thumbnail.
+    item->setToolTip(caption);
+    return item;
+}
+
+// The kind a thorough item carries; none for an item of the default scan.
+std::optional<ImageKind> ThoroughKindOfItem(const QListWidgetItem& item)
+{
+    const QVariant kind = item.data(ThoroughKindRole);
+    if (kind.isValid())
+        for (ImageKind candidate : AllImageKinds)
+            if (static_cast<int>(candidate) == kind.toInt())
+                return candidate;
+    return std::nullopt;
 }
 
 void MakeCurrentWithoutSelecting(QListWidget* list, int row)
@@ -85,14 +121,17 @@ void TForm1::FillPreviewList(std::string_view section, const ThumbnailList& imag
     SetPairEnabled("Button3", false);
     ::OperationRunning = true;
 
+    const std::optional<ImageKind> kind = KindOfSection(section);
     const int count = static_cast<int>(keys.size());
     for (int i = 0; i < count; ++i) {
         QCoreApplication::processEvents();
         // A confirmed Stop ends the adding; what was added stays.
         if (!::OperationRunning)
             break;
-        auto* item = new QListWidgetItem(QString::fromStdString(keys[static_cast<std::size_t>(i)]));
-        // Captions name the finds in FoundList: they can be neither edited nor dragged.
+        const std::string& key = keys[static_cast<std::size_t>(i)];
+        // After a default Find no key has a thorough record.
+        auto* item = MakeItem(key, kind ? Thorough.FindByKey(*kind, key) : nullptr);
+        // Captions name the finds: they can be neither edited nor dragged.
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         // Keys beyond the thumbnails (a FindList.txt read at start) show their caption alone.
         if (i < images.size())
@@ -108,6 +147,25 @@ void TForm1::FillPreviewList(std::string_view section, const ThumbnailList& imag
 
     if (PreviewList->count() > 0)
         PreviewList->setCurrentRow(0);
+}
+
+std::optional<ImageKind> TForm1::PreviewListKind() const
+{
+    const QListWidgetItem* first = PreviewList->item(0);
+    if (!first)
+        return std::nullopt;
+    if (first->data(ThoroughKindRole).isValid())
+        return ThoroughKindOfItem(*first);
+    return KindOfCaption(first->text().toStdString());
+}
+
+const ThoroughFind* TForm1::ThoroughFindOfItem(const QListWidgetItem& item) const
+{
+    const std::optional<ImageKind> kind = ThoroughKindOfItem(item);
+    const QVariant number = item.data(ThoroughNumberRole);
+    if (!kind || !number.isValid())
+        return nullptr;
+    return Thorough.Find(*kind, number.toInt());
 }
 
 void TForm1::JPGLabel3Click()

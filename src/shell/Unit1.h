@@ -5,6 +5,7 @@
 
 #include "discovery/FoundImages.h"
 #include "discovery/ScanHost.h"
+#include "discovery/ThoroughFinds.h"
 #include "shell/PumpThrottle.h"
 #include "shell/skin/SkinnedWindow.h"
 
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 class DeviceMonitor;
@@ -22,6 +24,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QProgressBar;
 class QTimer;
@@ -35,6 +38,12 @@ inline bool OperationRunning = false;
 
 // The 80x80 thumbnails of one kind; the n-th belongs to the key "Image n+1".
 using ThumbnailList = QList<QImage>;
+
+// A result-list item of a thorough scan carries its find's kind and number, since its caption
+// (an original name) neither names its kind nor tells two finds of one name apart. Items of the
+// default scan carry nothing but their caption.
+inline constexpr int ThoroughKindRole = Qt::UserRole;
+inline constexpr int ThoroughNumberRole = Qt::UserRole + 1;
 
 class TForm1 : public SkinnedWindow, public ScanHost, public FoundView {
     Q_OBJECT
@@ -67,6 +76,11 @@ public:
     // The result list: every find of one kind as its thumbnail and caption (ResultList.cpp).
     void FillPreviewList(std::string_view section, const ThumbnailList& images);
     void SetUpPreviewList();
+    // The kind every item of the list is: from the first item's find when it is a thorough
+    // find, else from the ending of its caption. None for an empty list or a caption of no kind.
+    std::optional<ImageKind> PreviewListKind() const;
+    // The thorough find an item stands for; null when its find is gone.
+    const ThoroughFind* ThoroughFindOfItem(const QListWidgetItem& item) const;
 
     // ScanHost: the window pumps its own event queue and keeps the gauge.
     void PumpMessages() noexcept override;
@@ -137,6 +151,9 @@ public:
 
     // FoundList with the shared picture objects and bitmaps; released when the window closes.
     std::unique_ptr<FoundImages> Finds;
+    // The records of a thorough Find (exact lengths, original names, extents); empty after a
+    // default one, whose finds FoundList alone describes.
+    ThoroughFinds Thorough;
     // The Information dialog every message of the program goes through; lives with the window.
     std::unique_ptr<TForm4a> Information;
 

@@ -4,7 +4,9 @@
 
 #include "discovery/FindPreparation.h"
 #include "discovery/FindRun.h"
+#include "discovery/ThoroughFinds.h"
 #include "platform/VolumeSession.h"
+#include "settings/RegUnit.h"
 #include "shell/Blink.h"
 #include "shell/FindClick.h"
 #include "shell/LinkLabel.h"
@@ -57,7 +59,10 @@ void TForm1::Button1Click()
     LockWindow();
     ::OperationRunning = true;
     pumpThrottle_.Reset();
-    RunPreparedFind(*this);
+    if (ThoroughSearch)
+        RunThoroughFind(*this, *Finds, Thorough);
+    else
+        RunPreparedFind(*this);
     ::OperationRunning = false;
     UnlockWindow();
     // The finds stay; only the views of the latest ones go back to empty squares.
@@ -83,6 +88,7 @@ void TForm1::ResetResults()
     PreviewList->setEnabled(false);
     // Empties FoundList and the counters; the thumbnail lists follow through ResultsEmptied.
     Finds->Reset();
+    Thorough.Clear();
     ProgressBar->setValue(0);
     ProgressBar->show();
 }

@@ -89,6 +89,10 @@ const std::vector<Text> TextTable = {
     {"Warnings", "Message4", "Do not show this window again"},
     {"Buttons", "Continue", "Continue"},
     {"Options", "SelectFolder", "Select folder to save restored files"},
+    {"Options", "Thorough", "Thorough search"},
+    {"Options", "ThoroughHint",
+     "Slower: also finds camera photos, follows every picture to its end and keeps the names the file system still "
+     "holds"},
     {"Buttons", "Save", "Save"},
     {"About", "Version", "Version"},
     {"About", "Website", "Website"},

@@ -4,6 +4,7 @@
 #include "shell/dialogs/MessageText.h"
 #include "shell/skin/SkinLook.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QShowEvent>
@@ -34,6 +35,14 @@ TForm2::TForm2(QWidget* parent) : SkinnedWindow(OptionsSkin(), parent)
         "QLineEdit { background: #0b1f3a; color: #e6f1ff; border: 1px solid #3f6ea8; border-radius: 2px;"
         " padding: 0 3px; }"));
 
+    // Beneath the folder, in the prompt's colour; a click on its text toggles it too.
+    Check1 = new QCheckBox(this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Check1->setGeometry(16, 115, 286, 18);
+    Check1->setFont(SkinFont(SkinFace::Arial, 11));
+    Check1->setCursor(Qt::PointingHandCursor);
+    Check1->setStyleSheet(SkinControlStyle() + QStringLiteral("QCheckBox { color: #9ECDFF; spacing: 8px; }"));
+
     CreateForm();
     OnClick("Button1", [this] { Button1Click(); });
     OnClick("Button2", [this] { Button2Click(); });
@@ -44,6 +53,14 @@ void TForm2::CreateForm()
 {
     ActionLabel->setText(LanguageText("Buttons", "Options", "Options"));
     Label1->setText(LanguageText("Options", "SelectFolder", "Select folder to save restored files"));
+    Check1->setText(LanguageText("Options", "Thorough", "Thorough search"));
+    // As rich text the hint wraps instead of running across the screen in one line.
+    Check1->setToolTip(QStringLiteral("<p>")
+                       + LanguageText("Options", "ThoroughHint",
+                                      "Slower: also finds camera photos, follows every picture to its end and keeps "
+                                      "the names the file system still holds")
+                             .toHtmlEscaped()
+                       + QStringLiteral("</p>"));
     SetPairCaption("Button2", LanguageText("Buttons", "Save", "Save"));
     SetPairCaption("Button3", LanguageText("Buttons", "Close", "Close"));
     // The French word for Save does not fit the button at the design size.
@@ -65,6 +82,7 @@ void TForm2::showEvent(QShowEvent* event)
 void TForm2::ShowForm()
 {
     Edit1->setText(QString::fromStdString(RestoreFolder));
+    Check1->setChecked(ThoroughSearch);
 }
 
 void TForm2::Button1Click()
@@ -76,6 +94,8 @@ void TForm2::Button2Click()
 {
     RestoreFolder = Edit1->text().toStdString();
     WriteRegString(HKEY_CURRENT_USER, SettingsKeyPath, "SaveDir", RestoreFolder);
+    ThoroughSearch = Check1->isChecked();
+    WriteRegBool(HKEY_CURRENT_USER, SettingsKeyPath, "ThoroughSearch", ThoroughSearch);
     close();
 }
 

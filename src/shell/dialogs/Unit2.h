@@ -1,11 +1,13 @@
-// The Options dialog: the folder restored files go into, chosen with the system's folder picker.
-// Save stores it in RestoreFolder and the settings; Close forgets the choice.
+// The Options dialog: the folder restored files go into, chosen with the system's folder picker,
+// and whether Find searches thoroughly. Save stores both in memory and in the settings; Close
+// forgets the choices.
 #pragma once
 
 #include "shell/skin/SkinnedWindow.h"
 
 #include <QString>
 
+class QCheckBox;
 class QLineEdit;
 
 class TForm2 : public SkinnedWindow {
@@ -17,6 +19,7 @@ public:
     QLabel* ActionLabel = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* Edit1 = nullptr; // the folder being edited; RestoreFolder changes only on Save
+    QCheckBox* Check1 = nullptr; // thorough search; ThoroughSearch changes only on Save
 
     void ShowForm();
     void Button1Click(); // browse

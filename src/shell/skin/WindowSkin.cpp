@@ -55,8 +55,9 @@ WindowSkin OptionsSkin()
     WindowSkin layout = Dialog("TForm2", QSize(320, 190), QSize(320, 190), 46); // top of Label1
     layout.Pairs = {
         Pair(layout.Name, "Button1", QRect(271, 87, 31, 25), false),
-        Pair(layout.Name, "Button2", QRect(58, 138, 93, 30)),
-        Pair(layout.Name, "Button3", QRect(170, 138, 93, 30)),
+        // Lower than the other dialogs' buttons: the Thorough search box needs a row of its own.
+        Pair(layout.Name, "Button2", QRect(58, 150, 93, 30)),
+        Pair(layout.Name, "Button3", QRect(170, 150, 93, 30)),
     };
     return layout;
 }

@@ -2,6 +2,7 @@
 #include "DialogsTest.h"
 #include "ResultListTest.h"
 #include "RestorePreviewTest.h"
+#include "ThoroughTest.h"
 
 #include "shell/dialogs/MessageDialogs.h"
 #include "shell/dialogs/Unit4b.h"
@@ -35,6 +36,10 @@ int main(int argc, char** argv)
     }
     {
         RestorePreviewTest test;
+        failed += QTest::qExec(&test, argc, argv);
+    }
+    {
+        ThoroughTest test;
         failed += QTest::qExec(&test, argc, argv);
     }
     return failed == 0 ? 0 : 1;

@@ -10,6 +10,7 @@
 #include "shell/dialogs/Unit2.h"
 #include "shell/dialogs/Unit3a.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -120,6 +121,55 @@ void DialogsTest::optionsSaveStoresTheFolderAcrossARestart()
     RestoreFolder.clear();
     LoadSettings();
     QCOMPARE(Q(RestoreFolder), chosen);
+}
+
+void DialogsTest::optionsThoroughSearchIsSavedAndReloaded()
+{
+    // Off on a first start, and the first start stores nothing for it.
+    LoadSettings();
+    QVERIFY(!ThoroughSearch);
+    QVERIFY(!ReadRegBool(HKEY_CURRENT_USER, SettingsKeyPath, "ThoroughSearch"));
+
+    // Ticked by a click on its text, then Close: nothing changes. Ticked again, Save: stored.
+    QList<bool> shownChecked;
+    QString text;
+    bool fits = false;
+    const auto tick = [&](const char* pair) {
+        return [&, pair](QWidget& w) {
+            auto& options = static_cast<TForm2&>(w);
+            shownChecked.append(options.Check1->isChecked());
+            text = options.Check1->text();
+            fits = options.Check1->sizeHint().width() <= options.Check1->width()
+                && options.Check1->geometry().bottom() < options.Pair("Button2").A->y();
+            QTest::mouseClick(options.Check1, Qt::LeftButton, Qt::NoModifier, QPoint(60, options.Check1->height() / 2));
+            ClickPair(&options, pair);
+        };
+    };
+    {
+        DialogScript script;
+        script.Then("TForm2", tick("Button3")).Then("TForm2", tick("Button2")).Then("TForm2", tick("Button3"));
+        ClickPair(form_.get(), "TopButton1");
+        QVERIFY(!ThoroughSearch);
+        ClickPair(form_.get(), "TopButton1");
+        QVERIFY(ThoroughSearch);
+        QVERIFY(ReadRegBool(HKEY_CURRENT_USER, SettingsKeyPath, "ThoroughSearch"));
+        ClickPair(form_.get(), "TopButton1"); // unticked, but closed
+        QCOMPARE(script.Left(), 0u);
+    }
+    QCOMPARE(shownChecked, QList<bool>({false, false, true}));
+    QCOMPARE(text, QStringLiteral("Thorough search"));
+    QVERIFY(fits);
+
+    // A restart reads it back; Save with the box clear turns it off again.
+    ThoroughSearch = false;
+    LoadSettings();
+    QVERIFY(ThoroughSearch);
+    DialogScript script;
+    script.Then("TForm2", tick("Button2"));
+    ClickPair(form_.get(), "TopButton1");
+    QCOMPARE(script.Left(), 0u);
+    LoadSettings();
+    QVERIFY(!ThoroughSearch);
 }
 
 void DialogsTest::optionsAndAboutRefuseWhileAnOperationRuns()

@@ -14,6 +14,7 @@ private slots:
     void cleanupTestCase();
     void optionsCloseAndCancelKeepTheFolder();
     void optionsSaveStoresTheFolderAcrossARestart();
+    void optionsThoroughSearchIsSavedAndReloaded();
     void optionsAndAboutRefuseWhileAnOperationRuns();
     void aboutShowsVersionTextsAndOpensTheLinks();
     void aboutTexts_data();

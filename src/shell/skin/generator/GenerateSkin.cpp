@@ -142,8 +142,9 @@ DialogLook LookOf(const std::string& name)
     DialogLook look;
     const QRectF badge(290, 8, 18, 18);
     if (name == "TForm2") {
-        look.footerTop = 128;
-        look.cards = {QRectF(10, 40, 300, 80)};
+        // The card holds the folder and the Thorough search box beneath it.
+        look.footerTop = 143;
+        look.cards = {QRectF(10, 40, 300, 97)};
         look.recesses = {QRectF(15, 87, 253, 24)};
         look.decorate = [badge](QPainter& p) { PaintGear(p, badge, Palette::Icon); };
     } else if (name == "TForm3a") {

@@ -22,6 +22,7 @@ const std::string& VolumePath()
         if (fd < 0)
             std::abort();
         ::close(fd);
+        std::atexit([] { ::unlink(VolumePath().c_str()); });
         return name;
     }();
     return path;

@@ -178,6 +178,14 @@ GifPicture::~GifPicture() = default;
 
 namespace {
 
+// The most pixels LZW data of this many bytes can give. A code of w bits stands for fewer than
+// 2^w pixels (its table entry is younger than the code value), and w is at most 12, so no bit
+// gives more than 4096 / 12 pixels. A frame larger than that cannot be complete.
+std::uint64_t MostLzwPixels(std::size_t bytes)
+{
+    return (std::uint64_t{bytes} * 8 * 4096 + 11) / 12;
+}
+
 bool ReadFrame(GifFileType* gif, const GifColorTable& global, std::size_t& rasterBytes, GifFrame& frame)
 {
     if (DGifGetImageDesc(gif) == GIF_ERROR)
@@ -188,6 +196,9 @@ bool ReadFrame(GifFileType* gif, const GifColorTable& global, std::size_t& raste
         return false;
     const std::size_t size = static_cast<std::size_t>(desc.Width) * static_cast<std::size_t>(desc.Height);
     if (size > MaxDecoderBytes - rasterBytes)
+        return false;
+    // Everything left of the stream is at most the frame's data; giflib has read no further.
+    if (size > MostLzwPixels(static_cast<const MemoryStream*>(gif->UserData)->Remaining().size()))
         return false;
     rasterBytes += size;
 

@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -97,7 +98,10 @@ bool ReadHeader(png_structp png, png_infop info, MemoryStream* stream, PngHeader
         return false;
     png_set_read_fn(png, stream, ReadFromStream);
     png_set_user_limits(png, MaxPictureSide, MaxPictureSide);
-    png_set_chunk_malloc_max(png, MaxChunkBytes);
+    // No chunk of this stream can be longer than what is left of it; that bounds libpng's own
+    // buffers too, which may still hold a zTXt or iCCP inflated far beyond its chunk (libpng
+    // then drops that chunk with a warning).
+    png_set_chunk_malloc_max(png, std::min<png_alloc_size_t>(MaxChunkBytes, stream->Remaining().size()));
     png_set_chunk_cache_max(png, MaxKeptChunks);
     png_read_info(png, info);
     // The rows are kept as stored (packed, big-endian samples) so that a save is lossless;

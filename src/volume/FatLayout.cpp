@@ -5,6 +5,7 @@
 #include "platform/DriveInfo.h"
 #include "volume/BootSector.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -25,11 +26,34 @@ bool FatFitsVolume(std::uint64_t fatBytes)
     return volumeBytes < 0 || fatBytes <= static_cast<std::uint64_t>(volumeBytes);
 }
 
+// The bytes of a FAT copy that hold an entry of a cluster the volume has: two more than its
+// clusters (entries 0 and 1 are reserved), whole sectors. Nothing past them is ever looked at
+// but the few entries a scan's last run reaches past the end, which then count as free, as the
+// zeros after the last entry of a real FAT do. Held whole, a FAT whose size field claims the
+// whole volume would cost as much memory as the volume is large.
+std::uint64_t FatBytesNeeded(std::uint64_t fatBytes, std::uint32_t bytesPerSector)
+{
+    const std::int64_t volumeBytes = DriveTotalSize(Geometry.DriveName);
+    const std::uint64_t clusterBytes = std::uint64_t{bytesPerSector} * static_cast<std::uint32_t>(std::max(Geometry.SectorsPerCluster, 1));
+    if (volumeBytes < 0)
+        return fatBytes;
+    const std::uint64_t entryBytes = Geometry.FileSystemKind == FileSystemKind::Fat32 ? 4 : 2;
+    const std::uint64_t needed = (static_cast<std::uint64_t>(volumeBytes) / clusterBytes + 2) * entryBytes;
+    return std::min(fatBytes, (needed + bytesPerSector - 1) / bytesPerSector * bytesPerSector);
+}
+
+// FAT defines sectors of 512, 1024, 2048 and 4096 bytes only (the kernel mounts no other). A larger
+// one from a damaged boot sector would make every run the scan reads up to 255 x 64 KiB x 32.
+bool FatSectorSizeValid(std::int32_t bytesPerSector)
+{
+    return bytesPerSector == 512 || bytesPerSector == 1024 || bytesPerSector == 2048 || bytesPerSector == 4096;
+}
+
 } // namespace
 
 bool LoadFatLayout()
 {
-    if (Geometry.BytesPerSector <= 0)
+    if (!FatSectorSizeValid(Geometry.BytesPerSector))
         return false;
     const auto bytesPerSector = static_cast<std::uint32_t>(Geometry.BytesPerSector);
 
@@ -52,8 +76,9 @@ bool LoadFatLayout()
         Geometry.FatImage.shrink_to_fit();
         return false;
     }
-    Geometry.FatImage.assign(static_cast<std::size_t>(fatBytes), 0);
-    return ReadVolumeSectors(reserved, Geometry.FatImage.data(), Geometry.FatBytes);
+    const std::uint64_t heldBytes = FatBytesNeeded(fatBytes, bytesPerSector);
+    Geometry.FatImage.assign(static_cast<std::size_t>(heldBytes), 0);
+    return ReadVolumeSectors(reserved, Geometry.FatImage.data(), static_cast<std::int32_t>(heldBytes));
 }
 
 std::uint32_t FatClusterToSector(std::int32_t cluster)

@@ -88,8 +88,10 @@ struct RunListLimits {
 };
 
 // Decodes the run list at start. The list is cut before the first run that does not fit: one
-// that runs off the record, has an offset wider than 8 bytes, starts at a cluster or sector that
-// does not fit 32 bits, or would make the bitmap larger than limits.MaxClusters.
+// that runs off the record, has an offset wider than 8 bytes, or starts at a cluster or sector
+// that does not fit 32 bits. The run that reaches limits.MaxClusters is shortened to end there,
+// and the list ends with it: a raised length field cannot make the bitmap longer than the volume
+// needs, while the clusters it does need are still read.
 std::vector<DataRun> DecodeRunList(const Record& record, std::size_t start, const RunListLimits& limits)
 {
     const LittleEndianReader reader(record);
@@ -97,7 +99,7 @@ std::vector<DataRun> DecodeRunList(const Record& record, std::size_t start, cons
     std::int64_t cluster = 0;
     std::uint64_t total = 0;
     std::size_t position = start;
-    while (position < RecordBytes) {
+    while (position < RecordBytes && total < limits.MaxClusters) {
         const std::uint8_t header = record[position];
         if (header == 0)
             break;
@@ -120,27 +122,23 @@ std::vector<DataRun> DecodeRunList(const Record& record, std::size_t start, cons
             break;
         if (lengthWidth == 0)
             break;
-        if (total + length > limits.MaxClusters)
-            break;
-        runs.push_back({static_cast<std::uint32_t>(cluster), length});
-        total += length;
+        const auto kept = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, limits.MaxClusters - total));
+        runs.push_back({static_cast<std::uint32_t>(cluster), kept});
+        total += kept;
         position += 1 + lengthWidth + offsetWidth;
     }
     return runs;
 }
 
-// The largest bitmap worth holding, in clusters of the bitmap file. No cluster whose sector index
-// would not fit 32 bits is described, and no bitmap is larger than an eighth of the volume it
-// describes: a hostile run list cannot make us allocate gigabytes.
-std::uint64_t MaxBitmapClusters(std::uint32_t sectorsPerCluster)
+// The longest bitmap the volume can need, in bytes: one bit per cluster of the volume, rounded up
+// to whole bytes. Without a known size, no more than the clusters whose sector index fits 32 bits.
+std::uint64_t BitmapBytesNeeded(std::uint64_t clusterBytes, std::uint32_t sectorsPerCluster)
 {
-    const std::uint64_t clusterBytes = std::uint64_t{sectorsPerCluster} * SectorBytes;
-    const std::uint64_t describable = (SectorIndexLimit + sectorsPerCluster - 1) / sectorsPerCluster;
-    std::uint64_t maxBytes = (describable + 7) / 8;
+    std::uint64_t clusters = (SectorIndexLimit + sectorsPerCluster - 1) / sectorsPerCluster;
     const std::int64_t volumeBytes = DriveTotalSize(Geometry.DriveName);
     if (volumeBytes >= 0)
-        maxBytes = std::min(maxBytes, std::max<std::uint64_t>(static_cast<std::uint64_t>(volumeBytes) / 8, clusterBytes));
-    return (maxBytes + clusterBytes - 1) / clusterBytes;
+        clusters = std::min(clusters, static_cast<std::uint64_t>(volumeBytes) / clusterBytes);
+    return (clusters + 7) / 8;
 }
 
 } // namespace
@@ -176,22 +174,25 @@ bool LoadClusterBitmap()
     if (!runListStart)
         return false;
 
-    const std::vector<DataRun> runs = DecodeRunList(record, *runListStart, {MaxBitmapClusters(sectorsPerCluster), sectorsPerCluster});
+    const std::uint64_t clusterBytes = std::uint64_t{sectorsPerCluster} * SectorBytes;
+    const std::uint64_t needed = BitmapBytesNeeded(clusterBytes, sectorsPerCluster);
+    const std::vector<DataRun> runs
+        = DecodeRunList(record, *runListStart, {(needed + clusterBytes - 1) / clusterBytes, sectorsPerCluster});
     std::uint64_t totalClusters = 0;
     for (const DataRun& run : runs)
         totalClusters += run.Length;
     if (totalClusters == 0)
         return false;
 
-    const std::uint64_t clusterBytes = std::uint64_t{sectorsPerCluster} * SectorBytes;
-    Geometry.ClusterBitmapLength = totalClusters * clusterBytes;
+    // The bitmap file holds whole clusters; the walk and the buffer end where the volume does.
+    Geometry.ClusterBitmapLength = std::min(totalClusters * clusterBytes, needed);
     Geometry.ClusterBitmap.assign(static_cast<std::size_t>(Geometry.ClusterBitmapLength), 0);
     Geometry.DataRuns = runs;
 
     // A run that cannot be read stays zero: its clusters look free.
     std::uint64_t fill = 0;
     for (const DataRun& run : runs) {
-        const std::uint64_t bytes = run.Length * clusterBytes;
+        const std::uint64_t bytes = std::min(run.Length * clusterBytes, Geometry.ClusterBitmapLength - fill);
         ReadVolumeSectors(static_cast<std::uint32_t>(NtfsClusterToSector(run.StartCluster)),
                           Geometry.ClusterBitmap.data() + fill, static_cast<std::int32_t>(bytes));
         fill += bytes;

@@ -237,3 +237,59 @@ TEST(GifPicture, TransparentPixelsShowWhite)
 }
 
 }  // namespace
+
+namespace {
+
+int AppendGifBytes(GifFileType* gif, const GifByteType* data, int length)
+{
+    auto* out = static_cast<Bytes*>(gif->UserData);
+    out->insert(out->end(), data, data + length);
+    return length;
+}
+
+// A side x side picture of one colour, as giflib's encoder packs it: about as few bytes per pixel
+// as LZW gets.
+Bytes SolidGif(int side)
+{
+    Bytes file;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&file, AppendGifBytes, &error);
+    GifColorType colors[2] = {{0, 0, 0}, {255, 255, 255}};
+    ColorMapObject* map = GifMakeMapObject(2, colors);
+    EGifPutScreenDesc(gif, side, side, 1, 0, map);
+    EGifPutImageDesc(gif, 0, 0, side, side, false, nullptr);
+    std::vector<GifPixelType> row(static_cast<std::size_t>(side), 1);
+    for (int y = 0; y < side; ++y)
+        EGifPutLine(gif, row.data(), side);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return file;
+}
+
+}  // namespace
+
+// A frame needs LZW data for every pixel, and no bit of it stands for more than 4096 / 12 pixels:
+// a frame larger than the rest of the stream could describe is turned away before its raster is
+// allocated or a row decoded. The most tightly packed real pictures still load.
+TEST(GifPicture, FrameLargerThanItsDataIsTurnedAwayUndecoded)
+{
+    // Screen and frame of 8000 x 8000 with a two-colour table, then ten bytes of LZW data.
+    Bytes huge = {'G', 'I', 'F', '8', '9', 'a', 0x40, 0x1F, 0x40, 0x1F, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+    const std::size_t descriptor = huge.size();
+    huge.insert(huge.end(), {0x2C, 0, 0, 0, 0, 0x40, 0x1F, 0x40, 0x1F, 0x00, 0x02});
+    const std::size_t data = huge.size();
+    huge.insert(huge.end(), {10, 0x8C, 0x2D, 0x99, 0x87, 0x2A, 0x1C, 0xDC, 0x33, 0xA0, 0x02, 0, 0x3B});
+    ASSERT_EQ(huge[descriptor], 0x2C);
+    MemoryStream stream = StreamOf(huge);
+    GifPicture picture;
+    EXPECT_FALSE(picture.LoadFromStream(stream));
+    EXPECT_EQ(stream.Position(), data) << "no LZW data read";
+
+    for (const int side : {64, 1000, 3000}) {
+        const Bytes solid = SolidGif(side);
+        ASSERT_FALSE(solid.empty());
+        GifPicture packed;
+        EXPECT_TRUE(Load(packed, solid)) << side << " x " << side << " in " << solid.size() << " bytes";
+        EXPECT_EQ(packed.Width(), side);
+    }
+}

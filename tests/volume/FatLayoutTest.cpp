@@ -1,5 +1,7 @@
 #include "VolumeTestSupport.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -13,6 +15,17 @@ std::string MakeFatVolume(const std::string& name, const FatBoot& boot, std::siz
     const Bytes sector = MakeFatBoot(boot);
     std::copy(sector.begin(), sector.end(), image.begin());
     return WriteImage(name, image);
+}
+
+// The bytes of the first FAT held in memory: those with an entry of a cluster of the volume,
+// whole sectors, at most the FAT's own size.
+std::size_t HeldFatBytes(const std::string& path)
+{
+    const std::uint64_t clusters = std::filesystem::file_size(path) / (Geometry.BytesPerSector * Geometry.SectorsPerCluster);
+    const std::uint64_t entryBytes = Geometry.FileSystemKind == FileSystemKind::Fat32 ? 4 : 2;
+    const std::uint64_t sector = static_cast<std::uint64_t>(Geometry.BytesPerSector);
+    const std::uint64_t needed = ((clusters + 2) * entryBytes + sector - 1) / sector * sector;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(needed, static_cast<std::uint64_t>(Geometry.FatBytes)));
 }
 
 std::int64_t Match(const std::string& text, const std::string& pattern)
@@ -51,7 +64,8 @@ TEST(FatLayout, GeometryFromTheBootSector)
         EXPECT_EQ(FatClusterToSector(3), static_cast<std::uint32_t>(c.Cluster3));
         const std::uint32_t fatSectors = c.Kind == 16 ? c.Boot.FatSectors16 : c.Boot.FatSectors32;
         EXPECT_EQ(Geometry.FatBytes, static_cast<std::int32_t>(fatSectors * 512));
-        EXPECT_TRUE(Geometry.FatImage == ReadFileRange(path, c.Boot.Reserved * 512u, fatSectors * 512u));
+        EXPECT_EQ(Geometry.FatImage.size(), HeldFatBytes(path));
+        EXPECT_TRUE(Geometry.FatImage == ReadFileRange(path, c.Boot.Reserved * 512u, HeldFatBytes(path)));
     }
 }
 
@@ -80,13 +94,13 @@ TEST(FatLayout, FailsOnlyWhenTheFatCannotBeRead)
     EXPECT_EQ(Geometry.FatRegionEnd, 1016) << "the fields are set all the same";
 
     // A FAT that runs past the end of a cut-off image is a short read: what was there, the
-    // rest zero.
-    const std::string shortFat = MakeFatVolume("short.img", {512, 4, 60, 2, 512, 50, 0, "FAT16   "}, 100);
-    ASSERT_EQ(UseVolume(shortFat), 16);
+    // rest zero. 1000 clusters need 8 sectors of FAT32 entries; 5 are left after sector 995.
+    const std::string shortFat = MakeFatVolume("short.img", {512, 1, 995, 2, 0, 0, 50, "FAT32   "}, 1000);
+    ASSERT_EQ(UseVolume(shortFat), 32);
     ASSERT_TRUE(LoadFatLayout());
-    ASSERT_EQ(Geometry.FatImage.size(), 50u * 512);
-    EXPECT_TRUE(Bytes(Geometry.FatImage.begin(), Geometry.FatImage.begin() + 40 * 512) == ReadFileRange(shortFat, 60 * 512, 40 * 512));
-    EXPECT_TRUE(std::all_of(Geometry.FatImage.begin() + 40 * 512, Geometry.FatImage.end(), [](std::uint8_t b) { return b == 0; }));
+    ASSERT_EQ(Geometry.FatImage.size(), 8u * 512);
+    EXPECT_TRUE(Bytes(Geometry.FatImage.begin(), Geometry.FatImage.begin() + 5 * 512) == ReadFileRange(shortFat, 995 * 512, 5 * 512));
+    EXPECT_TRUE(std::all_of(Geometry.FatImage.begin() + 5 * 512, Geometry.FatImage.end(), [](std::uint8_t b) { return b == 0; }));
 
     // An unreadable boot sector reads as zeros: an empty FAT, read successfully.
     const std::string empty = WriteImage("empty.img", {});
@@ -113,6 +127,28 @@ TEST(FatLayout, RefusesAFatLargerThanTheVolume)
     ASSERT_EQ(UseVolume(hostile16), 16);
     EXPECT_FALSE(LoadFatLayout());
     EXPECT_TRUE(Geometry.FatImage.empty());
+
+    // Sectors of a size FAT does not have: a 32 KiB sector of 128 per cluster made the scan read
+    // 128 MiB at a time.
+    for (const std::uint16_t sector : {256, 768, 8192, 32768}) {
+        const std::string odd = MakeFatVolume("odd.img", {sector, 128, 1, 2, 512, 4, 0, "FAT16   "}, 64);
+        ASSERT_EQ(UseVolume(odd), 16);
+        EXPECT_FALSE(LoadFatLayout()) << sector;
+    }
+}
+
+// A size field that claims nearly the whole volume for the FAT once cost as much memory as the
+// volume: only the entries of the volume's clusters are held.
+TEST(FatLayout, HoldsOnlyTheEntriesOfTheVolumesClusters)
+{
+    // 8192 sectors of 4 per cluster: 2048 clusters, whose 2050 entries fill 9 sectors.
+    const std::string path = MakeFatVolume("whole.img", {512, 4, 1, 2, 512, 8000, 0, "FAT16   "}, 8192);
+    ASSERT_EQ(UseVolume(path), 16);
+    ASSERT_TRUE(LoadFatLayout());
+    EXPECT_EQ(Geometry.FatBytes, 8000 * 512) << "the field as the boot sector gives it";
+    EXPECT_EQ(Geometry.FatRegionEnd, 16001);
+    ASSERT_EQ(Geometry.FatImage.size(), 9u * 512);
+    EXPECT_TRUE(Geometry.FatImage == ReadFileRange(path, 512, 9 * 512));
 }
 
 // The real volumes: geometry as fsck.fat reports it, FAT as it lies in the image.
@@ -131,7 +167,8 @@ TEST(FatLayout, RealVolumesMatchFsckFat)
         EXPECT_EQ(Geometry.BytesPerSector * Geometry.SectorsPerCluster, Match(report, R"((\d+) bytes per cluster)"));
         EXPECT_EQ(Geometry.FatBytes, Match(report, R"((\d+) bytes per FAT)"));
         const std::int64_t fatStart = Match(report, R"(First FAT starts at byte (\d+))");
-        EXPECT_TRUE(Geometry.FatImage == ReadFileRange(path, static_cast<std::uint64_t>(fatStart), static_cast<std::size_t>(Geometry.FatBytes)));
+        EXPECT_EQ(Geometry.FatImage.size(), HeldFatBytes(path));
+        EXPECT_TRUE(Geometry.FatImage == ReadFileRange(path, static_cast<std::uint64_t>(fatStart), HeldFatBytes(path)));
         EXPECT_EQ(FatClusterToSector(2), Match(report, R"(Data area starts at byte \d+ \(sector (\d+)\))"));
         if (!fat32) {
             EXPECT_EQ(Geometry.FatRegionEnd, Match(report, R"(Root directory starts at byte \d+ \(sector (\d+)\))"));

@@ -3,10 +3,21 @@
 #include "support/SyntheticNtfs.h"
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <sstream>
 
 namespace {
+
+// The images are small, but the bitmap a volume may have is bounded by its size: the test
+// volumes reach on, sparse and zero, to a size whose bitmap has room for the runs under test.
+constexpr std::uint64_t VolumeBytes = std::uint64_t{1} << 30;
+
+// The bitmap length the volume allows: one bit per cluster, rounded up to whole bytes.
+std::uint64_t BitmapBytesOfVolume(const NtfsImagePlan& plan, std::uint64_t volumeBytes = VolumeBytes)
+{
+    return (volumeBytes / ClusterBytes(plan) + 7) / 8;
+}
 
 bool operator==(const DataRun& a, const DataRun& b)
 {
@@ -17,6 +28,7 @@ bool operator==(const DataRun& a, const DataRun& b)
 bool LoadSynthetic(const NtfsImagePlan& plan, const std::string& name = "ntfs.img")
 {
     const std::string path = WriteImage(name, MakeNtfsImage(plan));
+    std::filesystem::resize_file(path, std::max<std::uint64_t>(VolumeBytes, plan.ImageBytes));
     EXPECT_EQ(UseVolume(path), 64);
     return LoadClusterBitmap();
 }
@@ -27,7 +39,8 @@ void ExpectRuns(const NtfsImagePlan& plan, const std::vector<DataRun>& runs)
     for (std::size_t i = 0; i < runs.size(); ++i)
         EXPECT_TRUE(Geometry.DataRuns[i] == runs[i]) << "run " << i << ": " << Geometry.DataRuns[i].StartCluster
                                                      << "+" << Geometry.DataRuns[i].Length;
-    const Bytes expected = ExpectedBitmap(plan, runs);
+    Bytes expected = ExpectedBitmap(plan, runs);
+    expected.resize(std::min<std::size_t>(expected.size(), BitmapBytesOfVolume(plan)));
     EXPECT_EQ(Geometry.ClusterBitmapLength, expected.size());
     EXPECT_TRUE(Geometry.ClusterBitmap == expected);
 }
@@ -126,10 +139,10 @@ TEST(NtfsLayout, UpdateSequencePutsBackTheBytesOfEachBlock)
 
 TEST(NtfsLayout, UnreadableRunStaysFree)
 {
-    NtfsImagePlan plan = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(3, 2, 5000, 2), MakeRun(1, 1, -100, 2)}));
-    plan.ImageBytes = 512 * 1024;   // 1024 clusters: the second run lies past the end
+    // The volume ends at cluster 2^21: the second run lies past the end.
+    NtfsImagePlan plan = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(3, 2, 2100000, 3), MakeRun(1, 1, -100, 2)}));
     ASSERT_TRUE(LoadSynthetic(plan));
-    ExpectRuns(plan, {{100, 2}, {5100, 3}, {5000, 1}});
+    ExpectRuns(plan, {{100, 2}, {2100100, 3}, {2100000, 1}});
     EXPECT_EQ(Geometry.ClusterBitmap[2 * 512], 0);
 }
 
@@ -163,7 +176,6 @@ TEST(NtfsLayout, DamagedRecordsAreRefused)
     add("MFT cluster of 2^32", [](NtfsImagePlan& s) { s.MftCluster = std::uint64_t{1} << 32; });
     add("MFT past the end", [](NtfsImagePlan& s) { s.MftCluster = 100000; });
     add("run past sector 2^32", [](NtfsImagePlan& s) { s.SectorsPerCluster = 8; s.Attributes[2] = DataAttribute(MakeRun(1, 1, 0x20000000, 4)); });
-    add("run larger than the volume could need", [](NtfsImagePlan& s) { s.Attributes[2] = DataAttribute(MakeRun(0xFFFFFFFF, 4, 70, 1)); });
     for (const Case& c : cases) {
         EXPECT_FALSE(LoadSynthetic(c.Plan)) << c.What;
         EXPECT_EQ(Geometry.ClusterBitmapLength, 0u) << c.What;
@@ -204,6 +216,34 @@ TEST(NtfsLayout, RunListIsCutWhereItStopsFitting)
     ExpectRuns(offEnd, {{100, 2}});
 }
 
+// A raised run length (5 bytes of the run list) once made the scan walk far past the volume's end.
+// The bitmap is cut where the volume's clusters end; the runs before the cut are read as they are.
+TEST(NtfsLayout, BitmapEndsWhereTheVolumeDoes)
+{
+    for (const std::uint8_t sectorsPerCluster : {1, 8}) {
+        SCOPED_TRACE(int{sectorsPerCluster});
+        NtfsImagePlan raised = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(0xFFFFFFFF, 4, 70, 1), MakeRun(4, 1, 10, 1)}));
+        raised.SectorsPerCluster = sectorsPerCluster;
+        raised.ImageBytes = 1024 * 1024;
+        ASSERT_TRUE(LoadSynthetic(raised));
+        const std::uint64_t needed = BitmapBytesOfVolume(raised);
+        const std::uint64_t clusterBytes = ClusterBytes(raised);
+        EXPECT_EQ(Geometry.ClusterBitmapLength, needed);
+        EXPECT_EQ(Geometry.ClusterBitmap.size(), needed);
+        const std::uint64_t secondRun = (needed + clusterBytes - 1) / clusterBytes - 2;
+        ExpectRuns(raised, {{100, 2}, {170, static_cast<std::uint32_t>(secondRun)}});
+    }
+
+    // A volume whose clusters need less than the bitmap file's one cluster: the bytes past them
+    // are not part of the walk.
+    NtfsImagePlan small = WithRuns(MakeRun(1, 1, 100, 1));
+    const std::string path = WriteImage("small.img", MakeNtfsImage(small));
+    ASSERT_EQ(UseVolume(path), 64);
+    ASSERT_TRUE(LoadClusterBitmap());
+    EXPECT_EQ(Geometry.ClusterBitmapLength, BitmapBytesOfVolume(small, small.ImageBytes));
+    EXPECT_EQ(Geometry.ClusterBitmapLength, 128u);
+}
+
 TEST(NtfsLayout, FailedLoadKeepsThePreviousBitmap)
 {
     const NtfsImagePlan good = WithRuns(MakeRun(2, 1, 100, 1));
@@ -237,7 +277,9 @@ TEST(NtfsLayout, RealVolumesMatchNtfsTools)
         const auto info = ToolFields(RunCommand("ntfsinfo -f -m '" + path + "' 2>/dev/null").Output);
         EXPECT_EQ(Geometry.BytesPerSector, std::stoi(info.at("Sector Size")));
         EXPECT_EQ(Geometry.BytesPerSector * Geometry.SectorsPerCluster, std::stoi(info.at("Cluster Size")));
-        EXPECT_EQ(Geometry.ClusterBitmapLength, std::stoull(info.at("Attribute Allocated Size")));
+        // The bitmap file's whole clusters, cut where the volume's clusters end.
+        const std::uint64_t clusters = std::filesystem::file_size(path) / (Geometry.BytesPerSector * Geometry.SectorsPerCluster);
+        EXPECT_EQ(Geometry.ClusterBitmapLength, std::min<std::uint64_t>(std::stoull(info.at("Attribute Allocated Size")), (clusters + 7) / 8));
 
         // "Runlist:  VCN  LCN  Length", then one "0x.. 0x.. 0x.." line per run.
         const std::string dump = RunCommand("ntfsinfo -f -v -i 6 '" + path + "' 2>/dev/null").Output;

@@ -17,10 +17,14 @@ struct BootSector {
     std::uint16_t ReservedSectors = 0;    // Offset 0x0E (FAT)
     std::uint8_t FatCount = 0;            // Offset 0x10 (FAT)
     std::uint16_t RootEntries = 0;        // Offset 0x11 (FAT16)
+    std::uint16_t TotalSectors16 = 0;     // Offset 0x13 (FAT): 0 when TotalSectors32 holds it
     std::uint16_t FatSectors16 = 0;       // Offset 0x16 (FAT16)
+    std::uint32_t TotalSectors32 = 0;     // Offset 0x20 (FAT)
     std::uint32_t FatSectors32 = 0;       // Offset 0x24 (FAT32)
+    std::uint32_t RootCluster = 0;        // Offset 0x2C (FAT32): first cluster of the root directory
     std::uint64_t NtfsLastSector = 0;     // Offset 0x28 (NTFS): index of the backup boot sector
     std::uint64_t MftCluster = 0;         // Offset 0x30 (NTFS)
+    std::int8_t MftRecordSize = 0;        // Offset 0x40 (NTFS): clusters per record, or -log2(bytes)
 };
 
 // The fields of the first 512 bytes of sector; a field that lies outside a shorter buffer is 0.

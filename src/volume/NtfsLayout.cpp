@@ -8,6 +8,7 @@
 #include "platform/DriveInfo.h"
 #include "volume/BootSector.h"
 #include "volume/LittleEndian.h"
+#include "volume/MftRecord.h"
 
 #include <algorithm>
 #include <array>
@@ -21,25 +22,6 @@ constexpr std::uint32_t BitmapRecordSectors = 12;   // record 6 = 12 sectors int
 constexpr std::uint8_t DataAttribute = 0x80;
 
 using Record = std::array<std::uint8_t, RecordBytes>;
-
-// The update sequence puts back the last two bytes of each 512-byte block. Records with more
-// fix-ups than the two blocks of a record, or an array outside it, are damaged.
-bool ApplyFixups(Record& record)
-{
-    const LittleEndianReader reader(record);
-    const std::uint16_t arrayOffset = *reader.U16(4);   // Offset 4
-    const std::uint16_t entries = *reader.U16(6);       // Offset 6
-    if (entries > 3)
-        return false;
-    for (std::size_t i = 1; i < entries; ++i) {
-        const std::size_t source = arrayOffset + 2 * i;
-        if (source + 1 >= RecordBytes)
-            return false;
-        record[SectorBytes * i - 2] = record[source];
-        record[SectorBytes * i - 1] = record[source + 1];
-    }
-    return true;
-}
 
 // Offset of the run list of the last data attribute before an attribute type above 0x80.
 std::optional<std::size_t> FindDataRunList(const Record& record)
@@ -168,7 +150,8 @@ bool LoadClusterBitmap()
     // Only "FI" of the signature is looked at.
     if (record[0] != 0x46 || record[1] != 0x49)
         return false;
-    if (!ApplyFixups(record))
+    // The bytes being replaced are not compared with the check value: a torn record still counts.
+    if (!ApplyFixups(record, false))
         return false;
     const auto runListStart = FindDataRunList(record);
     if (!runListStart)

@@ -299,6 +299,16 @@ bool DecodeLeavingOutUnusedScans(Decompressor* d, std::uint32_t* pixels)
     return true;
 }
 
+// After every row: reads the markers that follow the last scan up to EOI, where libjpeg notes
+// data left over in a scan. Called only when every row was decoded.
+bool ReadToEndOfImage(Decompressor* d)
+{
+    if (setjmp(d->errors.jump))
+        return false;
+    jpeg_finish_decompress(&d->info);
+    return true;
+}
+
 // Adobe writes CMYK inverted (0 = full ink), which is what nearly every CMYK JPEG carries.
 void CmykToArgb(std::uint32_t* pixels, std::size_t count, bool inverted)
 {
@@ -378,9 +388,10 @@ bool JpegPicture::Empty() const
     return bytes_.empty();
 }
 
-bool JpegPicture::ToBitmap(PixelBitmap& target, int minimumSide) const
+bool JpegPicture::ToBitmap(PixelBitmap& target, int minimumSide, bool readWholePicture) const
 {
     target.Clear();
+    warned_ = false;
     if (Empty())
         return false;
 
@@ -408,12 +419,16 @@ bool JpegPicture::ToBitmap(PixelBitmap& target, int minimumSide) const
         target.Clear();
         return false;
     }
-    const bool decoded = MayLeaveOutScans(d.info) ? DecodeLeavingOutUnusedScans(&d, target.Pixels.data())
-                                                  : DecodeRows(&d, target.Pixels.data());
+    const bool decoded = !readWholePicture && MayLeaveOutScans(d.info)
+                             ? DecodeLeavingOutUnusedScans(&d, target.Pixels.data())
+                             : DecodeRows(&d, target.Pixels.data());
     if (!decoded) {
         target.Clear();
         return false;
     }
+    // A failure past the last row costs no pixel: it is damage, not a reason to reject.
+    const bool readToEnd = !readWholePicture || d.info.output_scanline < d.info.output_height || ReadToEndOfImage(&d);
+    warned_ = !readToEnd || d.errors.manager.num_warnings > 0;
     if (d.info.out_color_space == JCS_CMYK)
         CmykToArgb(target.Pixels.data(), target.Pixels.size(), d.info.saw_Adobe_marker);
     target.Width = width_;

@@ -20,8 +20,14 @@ public:
 
     // Decodes into target. When minimumSide > 0 the decoder may scale down as long as both pixel
     // sides stay at least minimumSide (or the picture's own size, if smaller). A truncated file
-    // is a warning, not a failure; an error is.
-    bool ToBitmap(PixelBitmap& target, int minimumSide = 0) const;
+    // is a warning, not a failure; an error is. With readWholePicture the scans a small view
+    // would pass over are decoded too and the markers are read up to EOI, so that LoadWarned()
+    // also reports damage that does not show at the size decoded.
+    bool ToBitmap(PixelBitmap& target, int minimumSide = 0, bool readWholePicture = false) const;
+
+    // True when the last ToBitmap met damage it got past: libjpeg warned (corrupt data, data
+    // ending early, extraneous bytes before a marker).
+    bool LoadWarned() const { return warned_; }
 
     // Writes exactly the loaded bytes, replacing an existing file. False when it cannot.
     bool SaveToFile(const std::string& path) const;
@@ -30,4 +36,5 @@ private:
     std::vector<std::uint8_t> bytes_;
     int width_ = 0;
     int height_ = 0;
+    mutable bool warned_ = false;
 };

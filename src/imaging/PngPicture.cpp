@@ -23,7 +23,13 @@ constexpr png_uint_32 MaxKeptChunks = 128;
     png_longjmp(png, 1);
 }
 
-void IgnoreWarning(png_structp, png_const_charp) {}
+// Warnings (and the benign errors libpng turns into warnings when reading) are never printed;
+// a read notes them in the flag it was given.
+void NoteWarning(png_structp png, png_const_charp)
+{
+    if (auto* warned = static_cast<bool*>(png_get_error_ptr(png)))
+        *warned = true;
+}
 
 // libpng reads chunk by chunk through this, never further than it needs: the stream's position
 // ends exactly past IEND.
@@ -57,9 +63,9 @@ void FlushNothing(png_structp) {}
 struct ReadGuard {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    ReadGuard()
+    explicit ReadGuard(bool* warned)
     {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnError, IgnoreWarning);
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, warned, JumpOnError, NoteWarning);
         if (png)
             info = png_create_info_struct(png);
     }
@@ -73,7 +79,7 @@ struct WriteGuard {
     png_infop info = nullptr;
     WriteGuard()
     {
-        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnError, IgnoreWarning);
+        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnError, NoteWarning);
         if (png)
             info = png_create_info_struct(png);
     }
@@ -209,11 +215,12 @@ PngPicture::~PngPicture() = default;
 bool PngPicture::LoadFromStream(MemoryStream& stream)
 {
     loaded_ = false;
+    warned_ = false;
     decoded_->Forget();
     if (!PngChunksReachEnd(stream.Remaining()))
         return false;
     try {
-        ReadGuard guard;
+        ReadGuard guard(&warned_);
         if (!guard.info)
             return false;
         Decoded& picture = *decoded_;

@@ -24,6 +24,10 @@ public:
 
     bool ToBitmap(PixelBitmap& target, int minimumSide = 0) const;
 
+    // True when the last load met damage libpng got past (a warning or a benign error, such as
+    // a bad CRC of an ancillary chunk or extra image data).
+    bool LoadWarned() const { return warned_; }
+
     // Re-encodes the decoded picture losslessly (fast compression: the same pixels, not the same
     // bytes as the original), replacing an existing file.
     bool SaveToFile(const std::string& path) const;
@@ -32,4 +36,5 @@ private:
     struct Decoded;
     std::unique_ptr<Decoded> decoded_;  // always there; holds a picture only while loaded_
     bool loaded_ = false;
+    bool warned_ = false;
 };

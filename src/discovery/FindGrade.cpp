@@ -1,0 +1,79 @@
+#include "discovery/FindGrade.h"
+
+#include <exception>
+
+namespace {
+
+// The acceptance of the default scan (the picture loads, is not empty, converts at the size of
+// the latest-find view), with the decoder's warnings noted for the grade.
+struct Decoded {
+    bool Accepted = false;
+    bool Warned = false;
+};
+
+template <typename Picture>
+Decoded DecodeAndNote(Picture& picture, MemoryStream& stream, PixelBitmap& decoded)
+{
+    if (!picture.LoadFromStream(stream) || picture.Empty() || !picture.ToBitmap(decoded, LatestFindViewSide) ||
+        decoded.Empty())
+        return {};
+    return {true, picture.LoadWarned()};
+}
+
+// JPEG: every scan and the markers up to EOI are read too, so that damage in a scan the small
+// view does not need still counts. The data decides the same way: libjpeg only warns there.
+Decoded DecodeAndNote(JpegPicture& picture, MemoryStream& stream, PixelBitmap& decoded)
+{
+    if (!picture.LoadFromStream(stream) || picture.Empty() || !picture.ToBitmap(decoded, LatestFindViewSide, true) ||
+        decoded.Empty())
+        return {};
+    return {true, picture.LoadWarned()};
+}
+
+// giflib has no warnings: any fault, a short read included, fails the load, and a GIF whose
+// blocks do not reach the trailer is turned away before decoding.
+Decoded DecodeAndNote(GifPicture& picture, MemoryStream& stream, PixelBitmap& decoded)
+{
+    if (!picture.LoadFromStream(stream) || picture.Empty() || !picture.ToBitmap(decoded, LatestFindViewSide) ||
+        decoded.Empty())
+        return {};
+    return {true, false};
+}
+
+template <typename Picture>
+std::optional<GradedPicture> Grade(Picture& picture, std::span<const std::uint8_t> bytes, bool endFound,
+                                   PixelBitmap& decoded)
+{
+    MemoryStream stream;
+    stream.Assign(bytes);
+    const Decoded result = DecodeAndNote(picture, stream, decoded);
+    if (!result.Accepted)
+        return std::nullopt;
+    const FindGrade grade = endFound && !result.Warned ? FindGrade::Complete : FindGrade::Damaged;
+    return GradedPicture{grade, picture.Width(), picture.Height()};
+}
+
+} // namespace
+
+std::string_view GradeName(FindGrade grade)
+{
+    return grade == FindGrade::Complete ? "complete" : "damaged";
+}
+
+std::optional<GradedPicture> GradePicture(PictureObjects& pictures, ImageKind kind, std::span<const std::uint8_t> bytes,
+                                          bool endFound, PixelBitmap& decoded) noexcept
+{
+    try {
+        switch (kind) {
+        case ImageKind::Jpg:
+            return Grade(pictures.Jpeg, bytes, endFound, decoded);
+        case ImageKind::Gif:
+            return Grade(pictures.Gif, bytes, endFound, decoded);
+        case ImageKind::Png:
+            return Grade(pictures.Png, bytes, endFound, decoded);
+        }
+    } catch (const std::exception&) {
+        // Out of memory on a hostile header drops the candidate, as in the default scan.
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,32 @@
+// The completeness grade of a carved picture, so that whole pictures can be told from damaged ones.
+#pragma once
+
+#include "discovery/FoundImages.h"
+#include "discovery/ImageKind.h"
+#include "imaging/PixelBitmap.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+enum class FindGrade { Complete, Damaged };
+
+// "complete" / "damaged", as quillory-cli prints them.
+std::string_view GradeName(FindGrade grade);
+
+struct GradedPicture {
+    FindGrade Grade;
+    std::int32_t Width;
+    std::int32_t Height;
+};
+
+// Decodes the picture of kind in bytes (already cut at its end when the end was found) with the
+// picture class of its kind, as the default acceptance does (same accept/reject), and grades it:
+// Complete when endFound and the decoder reported no warning (libjpeg emit_message warnings such
+// as corrupt data / premature end, libpng warnings or benign errors, giflib short reads);
+// Damaged when it decodes with warnings or endFound is false. nullopt when it does not decode.
+// Fills decoded (scaled as the default scan scales, for views and thumbnails) and reports the
+// picture's own width and height.
+std::optional<GradedPicture> GradePicture(PictureObjects& pictures, ImageKind kind,
+    std::span<const std::uint8_t> bytes, bool endFound, PixelBitmap& decoded) noexcept;

@@ -8,7 +8,7 @@
 # usage: bench/compare_decisions.sh OLDER_TREE [INPUT_FOLDER...]
 #   default inputs: the damaged test pictures of make_decision_corpus.py (made into
 #   bench/cache/decision_corpus), the fuzz corpus build-fuzz/corpus/fuzz_images when it exists,
-#   and tests/fuzz/seeds.
+#   and the committed picture corpus tests/fuzz/corpus/fuzz_images.
 # Environment: BUILD (default build-release) is where this tree's picture_decisions is built.
 # Prints the number of inputs compared; exits 1 when any line differs.
 set -euo pipefail
@@ -25,7 +25,7 @@ inputs=("$@")
 if [ ${#inputs[@]} -eq 0 ]; then
   corpus=$cache/decision_corpus
   [ -d "$corpus" ] || /usr/bin/python3 "$here/make_decision_corpus.py" "$corpus" >&2
-  inputs=("$corpus" "$root/tests/fuzz/seeds")
+  inputs=("$corpus" "$root/tests/fuzz/corpus/fuzz_images")
   [ -d "$root/build-fuzz/corpus/fuzz_images" ] && inputs+=("$root/build-fuzz/corpus/fuzz_images")
 fi
 

@@ -5,45 +5,50 @@
 #include "volume/Unit0.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-const std::string& VolumePath()
-{
-    static const std::string path = [] {
-        // Memory-backed when possible: the file is rewritten for every input.
-        std::string name = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        name += "/quillory-fuzz-volume-XXXXXX";
-        const int fd = ::mkstemp(name.data());
+// A volume file of its own for each input, removed after it, so that no exit path (libFuzzer's
+// fork mode ends its jobs without running atexit) leaves files behind. Memory-backed when
+// possible.
+class VolumeFile {
+public:
+    VolumeFile(const std::uint8_t* data, std::size_t size)
+    {
+        Path = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        Path += "/quillory-fuzz-volume-XXXXXX";
+        const int fd = ::mkstemp(Path.data());
         if (fd < 0)
             std::abort();
-        ::close(fd);
-        return name;
-    }();
-    return path;
-}
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t written = ::write(fd, data + done, size - done);
+            if (written <= 0)
+                break;
+            done += static_cast<std::size_t>(written);
+        }
+        Written = ::close(fd) == 0 && done == size;
+    }
+    ~VolumeFile() { ::unlink(Path.c_str()); }
+    VolumeFile(const VolumeFile&) = delete;
+    VolumeFile& operator=(const VolumeFile&) = delete;
 
-bool WriteVolume(const std::uint8_t* data, std::size_t size)
-{
-    FILE* file = std::fopen(VolumePath().c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
+    std::string Path;
+    bool Written = false;
+};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (!WriteVolume(data, size))
+    const VolumeFile volume(data, size);
+    if (!volume.Written)
         return 0;
     Geometry = VolumeGeometry{};
-    Geometry.FileSystemKind = DetectFileSystem(VolumePath());
+    Geometry.FileSystemKind = DetectFileSystem(volume.Path);
     // Both layouts, whatever the kind: each must cope with any boot sector.
     LoadFatLayout();
     for (const std::int32_t cluster : {0, 2, 0x7FFFFFFF, -1})

@@ -1,9 +1,13 @@
 #include "discovery/PictureEnd.h"
 
+#include "imaging/PictureStructure.h"
+
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+
+using namespace PictureFraming;
 
 namespace {
 
@@ -140,16 +144,6 @@ PictureEnd WalkJpeg(std::span<const std::uint8_t> bytes)
 
 // --- PNG ----------------------------------------------------------------------------------
 
-std::uint32_t BigEndian32(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
-bool IsChunkTypeLetter(std::uint8_t c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 PictureEnd WalkPng(std::span<const std::uint8_t> bytes)
 {
     static constexpr std::uint8_t Signature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -182,33 +176,6 @@ PictureEnd WalkPng(std::span<const std::uint8_t> bytes)
 }
 
 // --- GIF ----------------------------------------------------------------------------------
-
-// A chain of sub-blocks, each a length byte and that many bytes, ended by a length of 0.
-bool SkipSubBlocks(std::span<const std::uint8_t> bytes, std::size_t& position)
-{
-    for (;;) {
-        if (position >= bytes.size())
-            return false;
-        const std::size_t length = bytes[position++];
-        if (length == 0)
-            return true;
-        if (bytes.size() - position < length)
-            return false;
-        position += length;
-    }
-}
-
-// A colour table follows when bit 7 of flags is set: 3 x 2^(n + 1) bytes, n the low three bits.
-bool SkipColorTable(std::span<const std::uint8_t> bytes, std::size_t& position, std::uint8_t flags)
-{
-    if ((flags & 0x80) == 0)
-        return true;
-    const std::size_t size = std::size_t{3} << ((flags & 0x07) + 1);
-    if (bytes.size() - position < size)
-        return false;
-    position += size;
-    return true;
-}
 
 // giflib refuses an LZW code size of 12 bits or more.
 constexpr std::uint8_t MaxLzwCodeSize = 11;

@@ -4,17 +4,9 @@
 
 #include <cstddef>
 
+using namespace PictureFraming;
+
 namespace {
-
-std::uint32_t BigEndian32(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
-bool IsChunkTypeLetter(std::uint8_t c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 bool TypeIs(const std::uint8_t* type, const char (&name)[5])
 {
@@ -61,33 +53,6 @@ bool WalkPngChunks(std::span<const std::uint8_t> bytes, bool checkCrc)
         if (end)
             return true;
     }
-}
-
-// A run of sub-blocks, each a length byte and that many bytes, ended by a length of 0.
-bool SkipSubBlocks(std::span<const std::uint8_t> bytes, std::size_t& position)
-{
-    for (;;) {
-        if (position >= bytes.size())
-            return false;
-        const std::size_t length = bytes[position++];
-        if (length == 0)
-            return true;
-        if (bytes.size() - position < length)
-            return false;
-        position += length;
-    }
-}
-
-// A colour table follows when bit 7 of flags is set: 3 x 2^(n + 1) bytes, n the low three bits.
-bool SkipColorTable(std::span<const std::uint8_t> bytes, std::size_t& position, std::uint8_t flags)
-{
-    if ((flags & 0x80) == 0)
-        return true;
-    const std::size_t size = std::size_t{3} << ((flags & 0x07) + 1);
-    if (bytes.size() - position < size)
-        return false;
-    position += size;
-    return true;
 }
 
 } // namespace
@@ -147,3 +112,42 @@ bool GifBlocksReachTrailer(std::span<const std::uint8_t> bytes)
         }
     }
 }
+
+namespace PictureFraming {
+
+std::uint32_t BigEndian32(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+bool IsChunkTypeLetter(std::uint8_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool SkipSubBlocks(std::span<const std::uint8_t> bytes, std::size_t& position)
+{
+    for (;;) {
+        if (position >= bytes.size())
+            return false;
+        const std::size_t length = bytes[position++];
+        if (length == 0)
+            return true;
+        if (bytes.size() - position < length)
+            return false;
+        position += length;
+    }
+}
+
+bool SkipColorTable(std::span<const std::uint8_t> bytes, std::size_t& position, std::uint8_t flags)
+{
+    if ((flags & 0x80) == 0)
+        return true;
+    const std::size_t size = std::size_t{3} << ((flags & 0x07) + 1);
+    if (bytes.size() - position < size)
+        return false;
+    position += size;
+    return true;
+}
+
+} // namespace PictureFraming

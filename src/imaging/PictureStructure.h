@@ -3,6 +3,7 @@
 // Each test only ever rejects what the decoder would reject too; what passes is decoded in full.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -15,3 +16,18 @@ bool PngChunksReachEnd(std::span<const std::uint8_t> bytes);
 // and extensions with their sub-blocks) follow one another up to the trailer, with at least one
 // image before it.
 bool GifBlocksReachTrailer(std::span<const std::uint8_t> bytes);
+
+// The pieces of those walks that other walkers of the same framing share.
+namespace PictureFraming {
+
+std::uint32_t BigEndian32(const std::uint8_t* p);
+// PNG chunk types are four ASCII letters.
+bool IsChunkTypeLetter(std::uint8_t c);
+// A GIF's run of sub-blocks, each a length byte and that many bytes, ended by a length of 0:
+// moves position past it; false when it does not end inside bytes.
+bool SkipSubBlocks(std::span<const std::uint8_t> bytes, std::size_t& position);
+// A GIF colour table follows when bit 7 of flags is set: 3 x 2^(n + 1) bytes, n the low three
+// bits. False when it does not fit inside bytes.
+bool SkipColorTable(std::span<const std::uint8_t> bytes, std::size_t& position, std::uint8_t flags);
+
+} // namespace PictureFraming

@@ -109,6 +109,19 @@ ImageKinds KindsOf(ImageKind kind)
     return kinds;
 }
 
+// The record of a picture that graded, before its name and extents are known.
+ThoroughFind GradedFind(ImageKind kind, std::uint64_t firstCluster, std::uint64_t length, const GradedPicture& graded)
+{
+    ThoroughFind find;
+    find.Kind = kind;
+    find.FirstCluster = firstCluster;
+    find.Length = length;
+    find.Width = graded.Width;
+    find.Height = graded.Height;
+    find.Grade = graded.Grade;
+    return find;
+}
+
 std::uint64_t ClustersFor(std::uint64_t bytes, std::uint64_t clusterBytes)
 {
     return (bytes + clusterBytes - 1) / clusterBytes;
@@ -264,13 +277,7 @@ private:
             if (!graded)
                 return named;
 
-            ThoroughFind find;
-            find.Kind = *kind;
-            find.FirstCluster = firstCluster;
-            find.Length = length;
-            find.Width = graded->Width;
-            find.Height = graded->Height;
-            find.Grade = graded->Grade;
+            ThoroughFind find = GradedFind(*kind, firstCluster, length, *graded);
             find.OriginalName = file.Name;
             if (file.ResidentData.empty())
                 find.Extents = ExtentsFor(file.Extents, length);
@@ -473,13 +480,7 @@ private:
         if (!graded)
             return 1;
         const std::uint64_t clusters = ClustersFor(length, clusterBytes);
-        ThoroughFind find;
-        find.Kind = *kind;
-        find.FirstCluster = cluster;
-        find.Length = length;
-        find.Width = graded->Width;
-        find.Height = graded->Height;
-        find.Grade = graded->Grade;
+        ThoroughFind find = GradedFind(*kind, cluster, length, *graded);
         find.Extents.push_back(FileExtent{cluster, clusters});
         Record(std::move(find), decoded_);
         return endUnknown ? 1 : clusters;

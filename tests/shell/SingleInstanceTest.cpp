@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -68,13 +69,11 @@ int SecondStart(const QString& runtime, qint64* milliseconds)
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
 }
 
-QString FreshRuntime(const char* name)
+// A runtime folder as short as a real XDG_RUNTIME_DIR (mode 0700): a local socket's path must fit
+// in 107 bytes, which a folder deep in the build tree of a long checkout path may not.
+QTemporaryDir RuntimeFolder()
 {
-    QDir folder(QStringLiteral(QUILLORY_TEST_WORK_DIR "/") + name);
-    folder.removeRecursively();
-    folder.mkpath(QStringLiteral("."));
-    QFile::setPermissions(folder.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return folder.absolutePath();
+    return QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillory-run-XXXXXX"));
 }
 
 bool WaitForSocket(const QString& runtime)
@@ -100,7 +99,9 @@ class SingleInstanceTest : public QObject {
 private slots:
     void secondStartRaisesTheFirstAndExits()
     {
-        const QString runtime = FreshRuntime("runtime_second_start");
+        const QTemporaryDir folder = RuntimeFolder();
+        QVERIFY(folder.isValid());
+        const QString runtime = folder.path();
         Program first(runtime);
         QVERIFY(WaitForSocket(runtime));
 
@@ -126,7 +127,9 @@ private slots:
 
     void socketLeftByACrashDoesNotBlock()
     {
-        const QString runtime = FreshRuntime("runtime_after_crash");
+        const QTemporaryDir folder = RuntimeFolder();
+        QVERIFY(folder.isValid());
+        const QString runtime = folder.path();
         {
             Program crashed(runtime);
             QVERIFY(WaitForSocket(runtime));

@@ -6,6 +6,9 @@ usage: make_speed_volumes.py CACHE
   pictures_1g_c4k.img    1 GiB FAT32, 4 KiB clusters: about 950 MiB of old (deleted) random data
                          with photographs, PNGs and the test pictures deleted among it
   pictures_4g_c32k.img   4 GiB FAT32, 32 KiB clusters: the same content spread over 4 GiB
+  pictures_1g_c4k_formatted.img
+                         pictures_1g_c4k formatted again (a card formatted in the camera): every
+                         cluster free, no name left, every picture found by carving alone
   random_c4k.img ...     2 GiB FAT32 volumes of deleted random data only, one per cluster size
   random_c32k.img        (4, 8, 16 and 32 KiB): no picture at all, the pure walking speed
 
@@ -18,6 +21,7 @@ Needs Pillow (/usr/bin/python3), mkfs.fat and mtools.
 """
 import os
 import random
+import shutil
 import subprocess
 import sys
 
@@ -140,6 +144,17 @@ def random_volume(cache, name, cluster_sectors, fillers):
     os.replace(part, image)
 
 
+def formatted_volume(cache, source, name):
+    image = os.path.join(cache, name + ".img")
+    if os.path.exists(image):
+        return
+    part = image + ".part"
+    shutil.copyfile(os.path.join(cache, source + ".img"), part)
+    # A quick format writes the boot sector, the FATs and an empty root only: the data stays.
+    run("mkfs.fat", "-F", "32", "-s", "8", "-n", "SPEED", part)
+    os.replace(part, image)
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -150,6 +165,7 @@ def main():
     fillers = filler_files(cache)
     picture_volume(cache, "pictures_1g_c4k", GIB, 8, pictures, fillers)
     picture_volume(cache, "pictures_4g_c32k", 4 * GIB, 64, pictures, fillers)
+    formatted_volume(cache, "pictures_1g_c4k", "pictures_1g_c4k_formatted")
     for kib in (4, 8, 16, 32):
         random_volume(cache, f"random_c{kib}k", kib * 2, fillers)
     return 0

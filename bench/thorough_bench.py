@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Time of quillory-cli find --thorough against the default find on the picture volumes.
 
-usage: thorough_bench.py [--runs N] [--volumes NAME,...] QUILLORY_CLI
+usage: thorough_bench.py [--runs N] [--volumes NAME,...] [--cold] QUILLORY_CLI
 
 The volumes are the picture volumes of make_speed_volumes.py in bench/cache (1 GiB with 4 KiB
-clusters, 4 GiB with 32 KiB clusters). Per volume it times, best of N runs (default 5) with the
+clusters, the same formatted again so that only carving finds the pictures, 4 GiB with 32 KiB
+clusters). Per volume it times, best of N runs (default 5) with the
 runs interleaved: the default find on one thread (--jobs 1), the default find as it runs by
 default (one thread per core), and the thorough find on one thread and as it runs by default
 (files found by name graded on one thread per core). Each thorough mode is compared with the
@@ -12,6 +13,10 @@ default mode of the same threads. Wall time and CPU time (user +
 system, from the child's resource usage) are given, and the thorough/default ratios against the
 target of at most 2x. On a busy machine (load average above about 1.5 on two cores) wall times are
 noise and the CPU times are the figures to read.
+
+By default the volume is in the page cache, so only the work of the program is timed. With --cold
+(root only) the page cache is emptied before every run, so each run reads the volume from the disk
+as a first scan of a card or disk does.
 """
 import argparse
 import os
@@ -21,12 +26,20 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CACHE = os.path.join(HERE, "cache")
-VOLUMES = ["pictures_1g_c4k", "pictures_4g_c32k"]
+VOLUMES = ["pictures_1g_c4k", "pictures_1g_c4k_formatted", "pictures_4g_c32k"]
 TARGET = 2.0
 
 
-def timed(args):
+def drop_page_cache():
+    os.sync()
+    with open("/proc/sys/vm/drop_caches", "w") as f:
+        f.write("1\n")
+
+
+def timed(args, cold):
     """Runs args; returns (wall seconds, cpu seconds, finds printed)."""
+    if cold:
+        drop_page_cache()
     start = time.perf_counter()
     process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     out = process.stdout.read()
@@ -41,6 +54,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--volumes", default=",".join(VOLUMES))
+    parser.add_argument("--cold", action="store_true", help="empty the page cache before every run (root)")
     parser.add_argument("cli")
     options = parser.parse_args()
 
@@ -51,7 +65,7 @@ def main():
         "thorough": ["find", "--thorough"],
     }
     failed = False
-    print(f"load average before: {os.getloadavg()[0]:.2f}")
+    print(f"load average before: {os.getloadavg()[0]:.2f}; page cache {'emptied before every run' if options.cold else 'holding the volume'}")
     for volume in options.volumes.split(","):
         image = os.path.join(CACHE, volume + ".img")
         if not os.path.exists(image):
@@ -60,12 +74,13 @@ def main():
             continue
         best = {}
         finds = {}
-        with open(image, "rb") as f:   # into the page cache once, so no run pays for the disk
-            while f.read(64 << 20):
-                pass
+        if not options.cold:
+            with open(image, "rb") as f:   # into the page cache once, so no run pays for the disk
+                while f.read(64 << 20):
+                    pass
         for _ in range(options.runs):
             for name, args in modes.items():
-                wall, cpu, count = timed([options.cli, args[0], image] + args[1:])
+                wall, cpu, count = timed([options.cli, args[0], image] + args[1:], options.cold)
                 old = best.get(name, (float("inf"), float("inf")))
                 best[name] = (min(old[0], wall), min(old[1], cpu))
                 finds[name] = count

@@ -62,6 +62,7 @@ std::string ThoroughKey(const ThoroughFind& find);
 // finds beforehand is the caller's, as for the default scan; thorough is emptied here.
 // Pumps the host once per cluster walked and per file read, moves the gauge by clusters walked,
 // and ends once a stop is confirmed. Reads through ReadVolumeSectors only; never throws.
-// With jobs above 1 the named files are read and graded on that many threads of their own while
-// the calling one pumps and records them in order: the finds are the same as with one.
+// With jobs above 1 the named files, and then the carved pictures, are graded on that many
+// threads of their own while the calling one walks, pumps and records them in order: the finds
+// are the same as with one.
 void RunThoroughFind(ScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs = 1) noexcept;

@@ -1,5 +1,6 @@
 #include "discovery/FindGrade.h"
 #include "discovery/FreeClusters.h"
+#include "discovery/OrderedWork.h"
 #include "discovery/PictureEnd.h"
 #include "discovery/ScanSteps.h"
 #include "discovery/ThoroughFinds.h"
@@ -8,23 +9,22 @@
 #include "volume/Unit0.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <iterator>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
 #include <vector>
 
 namespace {
 
 // Bytes one read of the carving walk takes when nothing asks for more.
 constexpr std::uint64_t ReadChunkBytes = std::uint64_t{1} << 20;
+
+// Bytes of carved pictures waiting for the grading threads before the walk waits for them.
+constexpr std::uint64_t PendingGradeBytes = std::uint64_t{16} << 20;
 
 // Cluster ranges [first, end) that named finds hold; carving starts no picture inside them.
 class TakenClusters {
@@ -183,63 +183,34 @@ private:
         PixelBitmap Decoded;
     };
 
+    // What a thread that grades named files keeps from one to the next.
+    struct NamedState {
+        PictureObjects Pictures;
+        std::vector<std::uint8_t> Bytes;
+    };
+
     // The files are read and graded on jobs_ threads of their own while this one pumps and
     // records each in list order as soon as it is ready, so the finds are the same as on one
     // thread. nullopt when no thread could be started; else false once a stop is confirmed.
-    std::optional<bool> NamedFilesOnThreads(std::vector<DeletedFile>& files)
+    std::optional<bool> NamedFilesOnThreads(const std::vector<DeletedFile>& files)
     {
-        const std::size_t count = files.size();
-        std::vector<NamedFind> results(count);
-        std::vector<char> ready(count, 0);
-        std::mutex lock;
-        std::condition_variable readied;
-        std::atomic<std::size_t> next{0};
-        std::atomic<bool> stop{false};
-
-        auto work = [&] {
-            PictureObjects pictures;
-            std::vector<std::uint8_t> bytes;
-            for (std::size_t i; !stop.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < count;) {
-                NamedFind named = GradeNamedFile(files[i], bytes, pictures);
-                const std::lock_guard guard(lock);
-                results[i] = std::move(named);
-                ready[i] = 1;
-                readied.notify_one();
-            }
-        };
-        std::vector<std::thread> threads;
-        try {
-            for (int i = 0; i < jobs_; ++i)
-                threads.emplace_back(work);
-        } catch (const std::exception&) {
-            // Fewer threads than asked: those running share the files.
-        }
-        if (threads.empty())
+        OrderedWork<NamedState, NamedFind> work(jobs_);
+        if (!work.Running())
             return std::nullopt;
-        struct Joiner {
-            std::vector<std::thread>& Threads;
-            std::atomic<bool>& Stop;
-            ~Joiner()
-            {
-                Stop = true;
-                for (std::thread& thread : Threads)
-                    thread.join();
+        // A few files ahead per thread keep them busy; more would only hold finds in memory.
+        const std::size_t ahead = 4 * static_cast<std::size_t>(jobs_);
+        std::size_t given = 0;
+        for (std::size_t taken = 0; taken < files.size(); ++taken) {
+            for (; given < files.size() && given - taken < ahead; ++given) {
+                const DeletedFile* file = &files[given];
+                work.Give([this, file](NamedState& state) { return GradeNamedFile(*file, state.Bytes, state.Pictures); });
             }
-        } joiner{threads, stop};
-
-        for (std::size_t i = 0; i < count; ++i) {
-            NamedFind named;
-            for (;;) {
-                if (Stopped())
-                    return false;
-                std::unique_lock guard(lock);
-                // Short waits: the host is pumped while a large picture is being decoded.
-                if (readied.wait_for(guard, std::chrono::milliseconds(20), [&] { return ready[i] != 0; })) {
-                    named = std::move(results[i]);
-                    break;
-                }
-            }
-            RecordNamed(named);
+            if (Stopped())
+                return false;
+            std::optional<NamedFind> named = work.TakeOldest([this] { return !Stopped(); });
+            if (!named)
+                return false;
+            RecordNamed(*named);
         }
         return true;
     }
@@ -395,6 +366,20 @@ private:
         return longer;
     }
 
+    // A carved picture handed to the grading threads, and how far the walk moved on from it on
+    // the guess that it grades.
+    struct CarvedCandidate {
+        ImageKind Kind;
+        std::uint64_t Cluster;
+        std::uint64_t Length;
+        std::uint64_t MovedOn;
+    };
+
+    struct CarvedGrade {
+        std::optional<GradedPicture> Graded;
+        PixelBitmap Decoded;
+    };
+
     void Carve()
     {
         const std::uint64_t first = space_.First();
@@ -402,31 +387,52 @@ private:
         chunkClusters_ = std::max<std::uint64_t>(1, ReadChunkBytes / space_.ClusterBytes());
         measureStep_ = ClustersFor(ThoroughPictureCap, space_.ClusterBytes()) + chunkClusters_;
         runEnd_ = first;
-        std::uint64_t cluster = first;
-        while (cluster < space_.End()) {
-            if (Stopped())
-                return;
-            StepGauge(host_, cluster - first, total);
-            host_.ScanPosition((cluster - first) * space_.ClusterBytes(), total * space_.ClusterBytes());
-            if (cluster >= runEnd_) {
-                runEnd_ = cluster;
-                if (!LengthenRun()) {
-                    ++cluster;
-                    continue;
-                }
-            }
-            if (!window_.Covers(cluster)) {
-                window_.Reset(cluster);
-                const std::uint64_t count = std::min(chunkClusters_, runEnd_ - cluster);
-                if (!window_.Extend(count)) {
-                    // Unreadable: passed over, as the default scans pass over a run they cannot read.
-                    cluster += count;
-                    continue;
-                }
-            }
-            window_.DropBefore(cluster);
-            cluster += Candidate(cluster);
+        walkAt_ = first;
+        if (jobs_ > 1) {
+            grading_.emplace(jobs_);
+            if (!grading_->Running())
+                grading_.reset();
         }
+        for (;;) {
+            while (walkAt_ < space_.End()) {
+                if (Stopped())
+                    return;
+                StepGauge(host_, walkAt_ - first, total);
+                host_.ScanPosition((walkAt_ - first) * space_.ClusterBytes(), total * space_.ClusterBytes());
+                walkAt_ += Step(walkAt_);
+                if (stopped_)
+                    return;
+                while (grading_) {
+                    std::optional<CarvedGrade> grade = grading_->TakeOldestIfDone();
+                    if (!grade)
+                        break;
+                    Settle(*grade);
+                }
+                if (GradingFull() && !SettleOldest())
+                    return;
+            }
+            if (pending_.empty() || !SettleOldest())
+                return;
+        }
+    }
+
+    // The clusters to move on by from cluster.
+    std::uint64_t Step(std::uint64_t cluster)
+    {
+        if (cluster >= runEnd_) {
+            runEnd_ = cluster;
+            if (!LengthenRun())
+                return 1;
+        }
+        if (!window_.Covers(cluster)) {
+            window_.Reset(cluster);
+            const std::uint64_t count = std::min(chunkClusters_, runEnd_ - cluster);
+            // Unreadable: passed over, as the default scans pass over a run they cannot read.
+            if (!window_.Extend(count))
+                return count;
+        }
+        window_.DropBefore(cluster);
+        return Candidate(cluster);
     }
 
     // Tests the candidate at cluster and follows it when it is one; the clusters to move on by.
@@ -436,54 +442,124 @@ private:
         const auto kind = ThoroughSignature(window_.From(cluster).first(static_cast<std::size_t>(clusterBytes)));
         if (!kind)
             return 1;
+        const Followed followed = Follow(*kind, cluster);
+        if (followed.Length == 0)
+            return 1;
+        const std::span<const std::uint8_t> picture = window_.From(cluster).first(static_cast<std::size_t>(followed.Length));
+        // A walk that broke without saying where left the picture's last cluster unknown: the next
+        // start is then tried right after its first, so no picture behind it is passed over.
+        const std::uint64_t movedOn = followed.EndUnknown ? 1 : ClustersFor(followed.Length, clusterBytes);
 
-        // Follow the picture over the clusters after it, reading more as its end walk asks.
-        std::uint64_t length = 0;
-        bool endFound = false;
-        // A walk that breaks without saying where leaves the picture's last cluster unknown: the
-        // next start is then tried right after its first, so no picture behind it is passed over.
-        bool endUnknown = false;
+        if (grading_) {
+            // Graded on the threads while the walk goes on as if it grades; should it not, the
+            // walk comes back to the cluster after it.
+            std::vector<std::uint8_t> bytes(picture.begin(), picture.end());
+            pendingBytes_ += bytes.size();
+            pending_.push_back(CarvedCandidate{*kind, cluster, followed.Length, movedOn});
+            grading_->Give([kind = *kind, bytes = std::move(bytes), endFound = followed.EndFound](PictureObjects& pictures) {
+                CarvedGrade grade;
+                grade.Graded = GradePicture(pictures, kind, bytes, endFound, grade.Decoded);
+                return grade;
+            });
+            return movedOn;
+        }
+        const auto graded = GradePicture(finds_.Pictures(), *kind, picture, followed.EndFound, decoded_);
+        if (!graded)
+            return 1;
+        RecordCarved(*kind, cluster, followed.Length, *graded, decoded_);
+        return movedOn;
+    }
+
+    struct Followed {
+        std::uint64_t Length = 0;   // 0: nothing to grade
+        bool EndFound = false;
+        bool EndUnknown = false;
+    };
+
+    // Follows the picture starting at cluster over the clusters after it, reading more as its
+    // end walk asks. Sets stopped_ when a stop is confirmed meanwhile.
+    Followed Follow(ImageKind kind, std::uint64_t cluster)
+    {
+        const std::uint64_t clusterBytes = space_.ClusterBytes();
+        Followed followed;
         for (;;) {
             const std::span<const std::uint8_t> bytes = window_.From(cluster);
-            const PictureEnd end = FindPictureEnd(*kind, bytes);
+            const PictureEnd end = FindPictureEnd(kind, bytes);
             if (end.State == PictureEndState::Found) {
-                length = std::min<std::uint64_t>(end.End, bytes.size());
-                endFound = true;
-                break;
+                followed.Length = std::min<std::uint64_t>(end.End, bytes.size());
+                followed.EndFound = true;
+                return followed;
             }
             if (end.State == PictureEndState::Broken) {
-                endUnknown = end.End == 0 || end.End > bytes.size();
-                length = endUnknown ? bytes.size() : end.End;
-                break;
+                followed.EndUnknown = end.End == 0 || end.End > bytes.size();
+                followed.Length = followed.EndUnknown ? bytes.size() : end.End;
+                return followed;
             }
             // Cut off by the end of the free run or by the cap.
             if (bytes.size() >= ThoroughPictureCap || (window_.End() >= runEnd_ && !LengthenRun())) {
-                length = std::min<std::uint64_t>(bytes.size(), ThoroughPictureCap);
-                break;
+                followed.Length = std::min<std::uint64_t>(bytes.size(), ThoroughPictureCap);
+                return followed;
             }
-            if (Stopped())
-                return runEnd_ - cluster;
+            if (Stopped()) {
+                stopped_ = true;
+                return {};
+            }
             // Growing reads: the walk is redone over twice the bytes, so its total cost stays linear.
             const std::uint64_t held = window_.End() - cluster;
             const std::uint64_t more = std::min({std::max(held, chunkClusters_), runEnd_ - window_.End(),
                                                  ClustersFor(ThoroughPictureCap, clusterBytes) + 1 - held});
             if (!window_.Extend(more)) {
-                length = bytes.size();
-                break;
+                followed.Length = bytes.size();
+                return followed;
             }
         }
-        if (length == 0)
-            return 1;
+    }
 
-        const std::span<const std::uint8_t> picture = window_.From(cluster).first(static_cast<std::size_t>(length));
-        const auto graded = GradePicture(finds_.Pictures(), *kind, picture, endFound, decoded_);
-        if (!graded)
-            return 1;
-        const std::uint64_t clusters = ClustersFor(length, clusterBytes);
-        ThoroughFind find = GradedFind(*kind, cluster, length, *graded);
-        find.Extents.push_back(FileExtent{cluster, clusters});
-        Record(std::move(find), decoded_);
-        return endUnknown ? 1 : clusters;
+    void RecordCarved(ImageKind kind, std::uint64_t cluster, std::uint64_t length, const GradedPicture& graded,
+                      const PixelBitmap& decoded)
+    {
+        ThoroughFind find = GradedFind(kind, cluster, length, graded);
+        find.Extents.push_back(FileExtent{cluster, ClustersFor(length, space_.ClusterBytes())});
+        Record(std::move(find), decoded);
+    }
+
+    // Enough pictures wait for the threads to keep them busy; more would only hold memory.
+    bool GradingFull() const
+    {
+        return grading_ && !pending_.empty() &&
+               (pending_.size() >= 2 * static_cast<std::size_t>(jobs_) || pendingBytes_ >= PendingGradeBytes);
+    }
+
+    // Waits for the oldest picture on the threads and settles it. False once a stop is confirmed.
+    bool SettleOldest()
+    {
+        std::optional<CarvedGrade> grade = grading_->TakeOldest([this] { return !Stopped(); });
+        if (!grade)
+            return false;
+        Settle(*grade);
+        return true;
+    }
+
+    // Records the oldest picture on the threads when it graded. When it did not and the walk had
+    // moved on past it, the walk goes back to the cluster after its first and what was given
+    // since is dropped: the finds are those of a walk that grades each picture itself.
+    void Settle(CarvedGrade& grade)
+    {
+        const CarvedCandidate candidate = pending_.front();
+        pending_.pop_front();
+        pendingBytes_ -= candidate.Length;
+        if (grade.Graded) {
+            RecordCarved(candidate.Kind, candidate.Cluster, candidate.Length, *grade.Graded, grade.Decoded);
+            return;
+        }
+        if (candidate.MovedOn == 1)
+            return;
+        grading_->DropAll();
+        pending_.clear();
+        pendingBytes_ = 0;
+        walkAt_ = candidate.Cluster + 1;
+        runEnd_ = walkAt_;       // measured afresh from there
+        window_.Reset(walkAt_);  // read afresh from there
     }
 
     ScanHost& host_;
@@ -493,10 +569,16 @@ private:
     FreeClusters space_;
     TakenClusters taken_;
     ReadWindow window_;
+    std::uint64_t walkAt_ = 0;        // the cluster the carving walk tests next
     std::uint64_t runEnd_ = 0;        // the free run the walk is in ends here, as far as measured
     std::uint64_t chunkClusters_ = 1;
     std::uint64_t measureStep_ = 1;
     PixelBitmap decoded_;
+    bool stopped_ = false;            // a stop was confirmed inside a step
+    // The carved pictures being graded on threads, oldest first, when jobs_ is above 1.
+    std::optional<OrderedWork<PictureObjects, CarvedGrade>> grading_;
+    std::deque<CarvedCandidate> pending_;
+    std::uint64_t pendingBytes_ = 0;
 };
 
 } // namespace

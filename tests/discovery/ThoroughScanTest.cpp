@@ -1,13 +1,65 @@
 // The thorough scan on a real volume as the window drives it: every find is in FoundList under
 // the key its record carries, and a stop ends the scan with the finds made so far.
 #include "discovery/FindPreparation.h"
+#include "discovery/FreeClusters.h"
 #include "discovery/ThoroughFinds.h"
+#include "support/Files.h"
 #include "support/RecordingHost.h"
+#include "support/Scratch.h"
 #include "support/ThoroughVolumes.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
+
+// Every find of a thorough scan of the volume in use, one line each.
+std::string ThoroughListing(int jobs)
+{
+    FoundImages finds("");
+    ThoroughFinds thorough;
+    RecordingHost host;
+    RunThoroughFind(host, finds, thorough, jobs);
+    std::ostringstream out;
+    for (ImageKind kind : AllImageKinds)
+        for (const ThoroughFind& find : thorough.OfKind(kind))
+            out << ThoroughKey(find) << ' ' << find.FirstCluster << ' ' << find.Length << ' ' << GradeName(find.Grade) << ' '
+                << find.Width << 'x' << find.Height << ' ' << find.OriginalName << '\n';
+    return out.str();
+}
+
+void PutBigEndian32(Bytes& bytes, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void PutChunk(Bytes& png, const char* type, const Bytes& data)
+{
+    PutBigEndian32(png, static_cast<std::uint32_t>(data.size()));
+    const std::size_t typeAt = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    PutBigEndian32(png, static_cast<std::uint32_t>(crc32(0L, png.data() + typeAt, static_cast<uInt>(png.size() - typeAt))));
+}
+
+// A PNG whose chunks run whole to a true IEND, so its end is found, but whose header no decoder
+// takes (colour type 7); a private chunk carries hidden from offset at on.
+Bytes PngThatDoesNotDecode(const Bytes& hidden, std::size_t at)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    PutChunk(png, "IHDR", {0, 0, 0, 16, 0, 0, 0, 16, 8, 7, 0, 0, 0});
+    Bytes data(at - png.size() - 8, 0);
+    data.insert(data.end(), hidden.begin(), hidden.end());
+    PutChunk(png, "ruSt", data);
+    PutChunk(png, "IEND", {});
+    return png;
+}
 
 TEST(ThoroughScan, RecordsEveryFindInFoundListUnderItsRecordsKey)
 {
@@ -67,6 +119,47 @@ TEST(ThoroughScan, AStopEndsTheScanWithTheFindsSoFar)
         EXPECT_EQ(thorough.Count(), c.Finds) << c.StopAt;
         EXPECT_EQ(static_cast<std::size_t>(finds.TotalCount()), thorough.Count());
     }
+}
+
+// Carved pictures graded on threads come out as on one thread, also when a picture the walk
+// followed to its end fails to decode and another starts inside it: the walk, which moved on past
+// it, must come back for that one.
+TEST(ThoroughScan, CarvedPicturesGradedOnThreadsAreTheFindsOfOneThread)
+{
+    const std::string image = ScratchPath("decoy.img");
+    std::filesystem::copy_file(ThoroughVolumeImage("fat16_c2k"), image);
+    ASSERT_EQ(PrepareFind(image), FindPreparation::Ready);
+    std::string listing = ThoroughListing(1);
+    for (int jobs : {2, 3})
+        EXPECT_EQ(ThoroughListing(jobs), listing) << jobs << " threads";
+
+    // Over the clusters of the carved photo: the PNG, and inside it, from the next cluster on,
+    // the smallest JPEG of the volume.
+    FoundImages finds("");
+    ThoroughFinds thorough;
+    RecordingHost host;
+    RunThoroughFind(host, finds, thorough, 1);
+    const ThoroughFind carved = thorough.OfKind(ImageKind::Jpg).back();
+    ASSERT_TRUE(carved.OriginalName.empty());
+    Bytes hidden;
+    for (const ThoroughPicture& picture : ReadThoroughManifest("fat16_c2k"))
+        if (picture.Kind == "jpg" && (hidden.empty() || std::filesystem::file_size(picture.Path) < hidden.size()))
+            hidden = ReadFileBytes(picture.Path);
+    const FreeClusters space;
+    const Bytes decoy = PngThatDoesNotDecode(hidden, space.ClusterBytes());
+    ASSERT_LT(decoy.size(), carved.Length);
+    {
+        std::fstream out(image, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(space.Sector(carved.FirstCluster)) * Geometry.BytesPerSector);
+        out.write(reinterpret_cast<const char*>(decoy.data()), static_cast<std::streamsize>(decoy.size()));
+    }
+
+    ASSERT_EQ(PrepareFind(image), FindPreparation::Ready);
+    listing = ThoroughListing(1);
+    const std::string found = " " + std::to_string(carved.FirstCluster + 1) + " " + std::to_string(hidden.size()) + " complete";
+    EXPECT_NE(listing.find(found), std::string::npos) << listing;
+    for (int jobs : {2, 3})
+        EXPECT_EQ(ThoroughListing(jobs), listing) << jobs << " threads";
 }
 
 } // namespace

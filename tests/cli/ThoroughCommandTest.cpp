@@ -77,7 +77,7 @@ TEST_P(CliThorough, RestoresEveryIntactPictureExactlyUnderItsName)
     ASSERT_EQ(restored.ExitCode, 0) << restored.Err;
 
     std::size_t expectedFiles = 0;
-    for (const ThoroughPicture& picture : pictures) {
+    for (const ManifestPicture& picture : pictures) {
         SCOPED_TRACE(volume + ": " + picture.Name);
         const Bytes original = ReadFileBytes(picture.Path);
         if (picture.State == "kept") {

@@ -142,7 +142,7 @@ TEST(ThoroughScan, CarvedPicturesGradedOnThreadsAreTheFindsOfOneThread)
     const ThoroughFind carved = thorough.OfKind(ImageKind::Jpg).back();
     ASSERT_TRUE(carved.OriginalName.empty());
     Bytes hidden;
-    for (const ThoroughPicture& picture : ReadThoroughManifest("fat16_c2k"))
+    for (const ManifestPicture& picture : ReadThoroughManifest("fat16_c2k"))
         if (picture.Kind == "jpg" && (hidden.empty() || std::filesystem::file_size(picture.Path) < hidden.size()))
             hidden = ReadFileBytes(picture.Path);
     const FreeClusters space;

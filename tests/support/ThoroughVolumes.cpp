@@ -24,13 +24,13 @@ std::string ThoroughVolumeImage(const std::string& volume)
     return ThoroughVolumeFolder() + "/" + volume + ".img";
 }
 
-std::vector<ThoroughPicture> ReadThoroughManifest(const std::string& volume)
+std::vector<ManifestPicture> ReadThoroughManifest(const std::string& volume)
 {
-    std::vector<ThoroughPicture> pictures;
+    std::vector<ManifestPicture> pictures;
     std::ifstream in(ThoroughVolumeFolder() + "/" + volume + ".tsv");
     std::string line;
     while (std::getline(in, line)) {
-        ThoroughPicture picture;
+        ManifestPicture picture;
         const auto tab1 = line.find('\t');
         const auto tab2 = line.find('\t', tab1 + 1);
         if (tab1 == std::string::npos || tab2 == std::string::npos)

@@ -13,7 +13,7 @@ const std::string& ThoroughVolumeFolder();
 std::string ThoroughVolumeImage(const std::string& volume);
 
 // A picture put on a thorough volume: "intact", "overwritten", "nameless", "fragmented" or "kept".
-struct ThoroughPicture {
+struct ManifestPicture {
     std::string Name;
     std::string Kind;
     std::string State;
@@ -21,4 +21,4 @@ struct ThoroughPicture {
 };
 
 // The pictures of volume NAME; empty when it was not built (no FUSE for NTFS).
-std::vector<ThoroughPicture> ReadThoroughManifest(const std::string& volume);
+std::vector<ManifestPicture> ReadThoroughManifest(const std::string& volume);

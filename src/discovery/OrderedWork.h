@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -50,13 +49,6 @@ public:
 
     bool Running() const { return !threads_.empty(); }
 
-    // Pieces given and not yet taken back.
-    std::size_t Pending() const
-    {
-        const std::lock_guard guard(mutex_);
-        return pieces_.size();
-    }
-
     void Give(Work work)
     {
         {
@@ -74,12 +66,8 @@ public:
         for (;;) {
             if (pieces_.empty())
                 return std::nullopt;
-            auto oldest = pieces_.begin();
-            if (oldest->second.Done) {
-                Result result = std::move(*oldest->second.Done);
-                pieces_.erase(oldest);
+            if (std::optional<Result> result = TakeOldestIfDoneLocked())
                 return result;
-            }
             // Short waits, so the caller can keep its window alive while a large picture decodes.
             if (!done_.wait_for(guard, std::chrono::milliseconds(20), [&] { return pieces_.begin()->second.Done.has_value(); })) {
                 guard.unlock();
@@ -94,11 +82,7 @@ public:
     std::optional<Result> TakeOldestIfDone()
     {
         const std::lock_guard guard(mutex_);
-        if (pieces_.empty() || !pieces_.begin()->second.Done)
-            return std::nullopt;
-        Result result = std::move(*pieces_.begin()->second.Done);
-        pieces_.erase(pieces_.begin());
-        return result;
+        return TakeOldestIfDoneLocked();
     }
 
     // Forgets every piece given and not yet taken; those running finish unheard.
@@ -114,6 +98,16 @@ private:
         Work Task;
         std::optional<Result> Done;
     };
+
+    // With mutex_ held.
+    std::optional<Result> TakeOldestIfDoneLocked()
+    {
+        if (pieces_.empty() || !pieces_.begin()->second.Done)
+            return std::nullopt;
+        std::optional<Result> result = std::move(pieces_.begin()->second.Done);
+        pieces_.erase(pieces_.begin());
+        return result;
+    }
 
     void Run()
     {

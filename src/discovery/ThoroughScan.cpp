@@ -9,7 +9,6 @@
 #include "volume/Unit0.h"
 
 #include <algorithm>
-#include <deque>
 #include <exception>
 #include <iterator>
 #include <limits>
@@ -376,6 +375,7 @@ private:
     };
 
     struct CarvedGrade {
+        CarvedCandidate Candidate;
         std::optional<GradedPicture> Graded;
         PixelBitmap Decoded;
     };
@@ -402,7 +402,7 @@ private:
                 walkAt_ += Step(walkAt_);
                 if (stopped_)
                     return;
-                while (grading_) {
+                while (pendingCount_ > 0) {
                     std::optional<CarvedGrade> grade = grading_->TakeOldestIfDone();
                     if (!grade)
                         break;
@@ -411,7 +411,7 @@ private:
                 if (GradingFull() && !SettleOldest())
                     return;
             }
-            if (pending_.empty() || !SettleOldest())
+            if (pendingCount_ == 0 || !SettleOldest())
                 return;
         }
     }
@@ -454,11 +454,12 @@ private:
             // Graded on the threads while the walk goes on as if it grades; should it not, the
             // walk comes back to the cluster after it.
             std::vector<std::uint8_t> bytes(picture.begin(), picture.end());
+            ++pendingCount_;
             pendingBytes_ += bytes.size();
-            pending_.push_back(CarvedCandidate{*kind, cluster, followed.Length, movedOn});
-            grading_->Give([kind = *kind, bytes = std::move(bytes), endFound = followed.EndFound](PictureObjects& pictures) {
-                CarvedGrade grade;
-                grade.Graded = GradePicture(pictures, kind, bytes, endFound, grade.Decoded);
+            const CarvedCandidate candidate{*kind, cluster, followed.Length, movedOn};
+            grading_->Give([candidate, bytes = std::move(bytes), endFound = followed.EndFound](PictureObjects& pictures) {
+                CarvedGrade grade{candidate, std::nullopt, {}};
+                grade.Graded = GradePicture(pictures, candidate.Kind, bytes, endFound, grade.Decoded);
                 return grade;
             });
             return movedOn;
@@ -526,8 +527,8 @@ private:
     // Enough pictures wait for the threads to keep them busy; more would only hold memory.
     bool GradingFull() const
     {
-        return grading_ && !pending_.empty() &&
-               (pending_.size() >= 2 * static_cast<std::size_t>(jobs_) || pendingBytes_ >= PendingGradeBytes);
+        return pendingCount_ > 0 &&
+               (pendingCount_ >= 2 * static_cast<std::size_t>(jobs_) || pendingBytes_ >= PendingGradeBytes);
     }
 
     // Waits for the oldest picture on the threads and settles it. False once a stop is confirmed.
@@ -545,8 +546,8 @@ private:
     // since is dropped: the finds are those of a walk that grades each picture itself.
     void Settle(CarvedGrade& grade)
     {
-        const CarvedCandidate candidate = pending_.front();
-        pending_.pop_front();
+        const CarvedCandidate& candidate = grade.Candidate;
+        --pendingCount_;
         pendingBytes_ -= candidate.Length;
         if (grade.Graded) {
             RecordCarved(candidate.Kind, candidate.Cluster, candidate.Length, *grade.Graded, grade.Decoded);
@@ -555,7 +556,7 @@ private:
         if (candidate.MovedOn == 1)
             return;
         grading_->DropAll();
-        pending_.clear();
+        pendingCount_ = 0;
         pendingBytes_ = 0;
         walkAt_ = candidate.Cluster + 1;
         runEnd_ = walkAt_;       // measured afresh from there
@@ -575,9 +576,10 @@ private:
     std::uint64_t measureStep_ = 1;
     PixelBitmap decoded_;
     bool stopped_ = false;            // a stop was confirmed inside a step
-    // The carved pictures being graded on threads, oldest first, when jobs_ is above 1.
+    // The threads grading carved pictures, when jobs_ is above 1, and the pictures and bytes
+    // given to them and not yet settled.
     std::optional<OrderedWork<PictureObjects, CarvedGrade>> grading_;
-    std::deque<CarvedCandidate> pending_;
+    std::size_t pendingCount_ = 0;
     std::uint64_t pendingBytes_ = 0;
 };
 

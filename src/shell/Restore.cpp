@@ -12,6 +12,7 @@
 #include "shell/LinkLabel.h"
 #include "shell/OperationVolume.h"
 #include "shell/dialogs/MessageDialogs.h"
+#include "shell/dialogs/MessageText.h"
 #include "volume/Unit0.h"
 
 #include <QComboBox>
@@ -20,11 +21,6 @@
 #include <QProgressBar>
 
 namespace {
-
-QString Text(std::string_view section, std::string_view key, std::string_view englishDefault)
-{
-    return QString::fromStdString(ReadLanguageText(section, key, englishDefault));
-}
 
 // The controls a running restore takes away; the Restore button (now Stop), the result list and
 // its menu stay usable.
@@ -46,7 +42,7 @@ bool RestoreFolderAccepted()
 {
     if (!RestoreFolderIsOnVolume(RestoreFolder, Geometry.DriveName))
         return true;
-    return AskConfirmation(Text("File", "Message12",
+    return AskConfirmation(LanguageText("File", "Message12",
                                 "The restore folder is on the scanned drive: writing there can overwrite pictures "
                                 "not yet recovered. Choose a folder on another drive. Restore anyway?"))
         == QLatin1String("Yes");
@@ -56,10 +52,10 @@ bool RestoreFolderAccepted()
 
 void TForm1::Button2Click()
 {
-    const QString stopText = Text("Buttons", "Stop", "Stop");
+    const QString stopText = LanguageText("Buttons", "Stop", "Stop");
     if (::OperationRunning) {
         if (Button2Label->text() == stopText
-            && AskConfirmation(Text("Process", "Message2", "Are you sure you wish to cancel this operation?"))
+            && AskConfirmation(LanguageText("Process", "Message2", "Are you sure you wish to cancel this operation?"))
                    == QLatin1String("Yes"))
             ::OperationRunning = false;
         // The menu's Restore during a scan or a list fill is no Stop: a restore nested in them
@@ -73,10 +69,10 @@ void TForm1::Button2Click()
     if (!RestoreFolderAccepted())
         return;
     if (!CreateRestoreFolder(RestoreFolder)) {
-        ShowInformation(Text("File", "Message8", "Folder to save restored files does not exist!"));
+        ShowInformation(LanguageText("File", "Message8", "Folder to save restored files does not exist!"));
         return;
     }
-    if (AskConfirmation(Text("File", "Message5", "Restore selected files?")) != QLatin1String("Yes"))
+    if (AskConfirmation(LanguageText("File", "Message5", "Restore selected files?")) != QLatin1String("Yes"))
         return;
     if (ShowNote)
         ShowImportantNote(this);
@@ -119,10 +115,10 @@ void TForm1::Button2Click()
 
     ProgressBar->hide();
     EnableCommands(*this, true);
-    SetPairCaption("Button2", Text("Buttons", "Restore", "Restore"));
+    SetPairCaption("Button2", LanguageText("Buttons", "Restore", "Restore"));
 
-    ShowInformation(QString::number(tally.Restored) + QLatin1Char(' ') + Text("File", "Message9", "file(s) restored!"));
+    ShowInformation(QString::number(tally.Restored) + QLatin1Char(' ') + LanguageText("File", "Message9", "file(s) restored!"));
     if (tally.NotWritten > 0)
         ShowInformation(QString::number(tally.NotWritten) + QLatin1Char(' ')
-                        + Text("File", "Message10", "file(s) could not be written!"));
+                        + LanguageText("File", "Message10", "file(s) could not be written!"));
 }

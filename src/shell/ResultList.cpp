@@ -5,6 +5,7 @@
 #include "recovery/ThoroughRestore.h"
 #include "recovery/WriteFind.h"
 #include "settings/LanguageFiles.h"
+#include "shell/dialogs/MessageText.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,11 +18,6 @@
 #include <vector>
 
 namespace {
-
-QString Text(std::string_view section, std::string_view key, std::string_view englishDefault)
-{
-    return QString::fromStdString(ReadLanguageText(section, key, englishDefault));
-}
 
 // One cell per find: the 80x80 thumbnail with its caption under it, four cells to a row of the
 // 400-pixel list beside its scroll bar.
@@ -116,7 +112,7 @@ void TForm1::FillPreviewList(std::string_view section, const ThumbnailList& imag
         return;
 
     DriveBox->setEnabled(false);
-    SetPairCaption("Button1", Text("Buttons", "Stop", "Stop"));
+    SetPairCaption("Button1", LanguageText("Buttons", "Stop", "Stop"));
     SetPairEnabled("Button2", false);
     SetPairEnabled("Button3", false);
     ::OperationRunning = true;
@@ -141,7 +137,7 @@ void TForm1::FillPreviewList(std::string_view section, const ThumbnailList& imag
 
     ::OperationRunning = false;
     DriveBox->setEnabled(true);
-    SetPairCaption("Button1", Text("Buttons", "Find", "Find"));
+    SetPairCaption("Button1", LanguageText("Buttons", "Find", "Find"));
     SetPairEnabled("Button2", true);
     SetPairEnabled("Button3", true);
 

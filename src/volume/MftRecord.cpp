@@ -10,7 +10,6 @@ namespace {
 // The update sequence protects 512-byte blocks whatever the sector size.
 constexpr std::size_t FixupBlockBytes = 512;
 constexpr std::uint32_t FileNameAttribute = 0x30;
-constexpr std::uint32_t DataAttribute = 0x80;
 constexpr std::uint32_t EndMarker = 0xFFFFFFFF;
 constexpr std::uint32_t MinAttributeBytes = 0x18;       // the resident header
 constexpr std::uint32_t NonResidentHeaderBytes = 0x40;
@@ -211,7 +210,7 @@ std::optional<MftRecordFile> ParseMftRecord(std::span<const std::uint8_t> bytes)
         if (type == FileNameAttribute && nonResident == 0) {
             if (const auto value = ResidentValue(record, position, length))
                 ReadFileName(*value, name);
-        } else if (type == DataAttribute && nameLength == 0 && !dataSeen) {
+        } else if (type == DataAttributeType && nameLength == 0 && !dataSeen) {
             dataSeen = true;
             file.HasData = ReadData(record, position, length, file);
         }

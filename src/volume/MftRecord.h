@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The type of a file's data attribute ($DATA).
+inline constexpr std::uint32_t DataAttributeType = 0x80;
+
 // One run of a non-resident attribute, in logical clusters.
 struct MftRun {
     std::uint64_t FirstCluster = 0;

@@ -19,7 +19,6 @@ namespace {
 constexpr std::size_t SectorBytes = 512;
 constexpr std::size_t RecordBytes = 1024;
 constexpr std::uint32_t BitmapRecordSectors = 12;   // record 6 = 12 sectors into the MFT
-constexpr std::uint8_t DataAttribute = 0x80;
 
 using Record = std::array<std::uint8_t, RecordBytes>;
 
@@ -33,9 +32,9 @@ std::optional<std::size_t> FindDataRunList(const Record& record)
         if (position >= RecordBytes)
             return std::nullopt;                         // the walk left the record
         const std::uint8_t type = record[position];     // Offset 0: low byte of the type
-        if (type > DataAttribute)
+        if (type > DataAttributeType)
             break;
-        if (type == DataAttribute)
+        if (type == DataAttributeType)
             dataAttribute = position;
         const auto length = reader.U16(position + 4);   // Offset 4: attribute length
         if (!length || *length == 0)

@@ -37,15 +37,6 @@ std::string Summary(const std::string& err)
     return err.substr(0, err.find(" in "));
 }
 
-std::vector<std::string> Listing(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(CliJobs, SeveralThreadsFindAndWriteWhatOneDoes)
 {
     const std::string image = ManyFindsVolume();
@@ -95,19 +86,6 @@ TEST(CliJobs, RefusesABadNumberOfThreads)
         EXPECT_NE(result.Err.find("usage: quillory-cli " + args.front()), std::string::npos) << result.Err;
     }
     EXPECT_FALSE(fs::exists(unused));
-}
-
-bool Shell(const std::string& command)
-{
-    return RunCommand(command + " >/dev/null 2>&1").ExitCode == 0;
-}
-
-std::string ShellOutput(const std::string& command)
-{
-    std::string text = RunCommand(command).Output;
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
 }
 
 // The 2 GiB volume has its pictures at the start and a long walk after them; one more picture

@@ -18,15 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Listing(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(CliRestore, WritesEveryFindOrOneKindIntoTheFolder)
 {
     const std::string image = VolumeImage("fat16_c2k");
@@ -102,26 +93,6 @@ TEST(CliRestore, PlantedLinksInAFolderAnotherUserWrites)
     EXPECT_NE(asNobody.Output.find("2 file(s) could not be written!\n"), std::string::npos) << asNobody.Output;
     EXPECT_TRUE(fs::is_symlink(fs::path(shared) / "Image 1.gif"));
     EXPECT_EQ(ReadFileText(rootFile), "root's own\n");
-}
-
-// Runs a shell command quietly; true when it succeeded.
-bool Shell(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string ShellOutput(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            text += buffer;
-        pclose(pipe);
-    }
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
 }
 
 struct Refusal {

@@ -1,5 +1,6 @@
 #include "discovery/FindSignature.h"
 
+#include "KindSet.h"
 #include "support/Files.h"
 #include "volume/Unit0.h"
 
@@ -8,14 +9,6 @@
 #include <optional>
 
 namespace {
-
-ImageKinds Kinds(std::initializer_list<ImageKind> kinds)
-{
-    ImageKinds set;
-    for (const ImageKind kind : kinds)
-        set.Add(kind);
-    return set;
-}
 
 const Bytes Jfif = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0};
 const Bytes Exif = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 'E', 'x', 'i', 'f', 0};

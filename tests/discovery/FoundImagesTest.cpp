@@ -1,5 +1,6 @@
 // The acceptance step: what a decoded candidate leaves behind (key, count, thumbnail, views), and
 // that a candidate which does not decode leaves nothing and uses no number.
+#include "KindSet.h"
 #include "ListedFinds.h"
 
 #include "discovery/FoundImages.h"
@@ -19,14 +20,6 @@ std::vector<std::uint8_t> Picture(const std::string& name)
     const auto bytes = ReadFileBytes(PhotoVolumeFolder() + "/pictures/" + name);
     EXPECT_FALSE(bytes.empty()) << name;
     return bytes;
-}
-
-ImageKinds Kinds(std::initializer_list<ImageKind> kinds)
-{
-    ImageKinds set;
-    for (ImageKind kind : kinds)
-        set.Add(kind);
-    return set;
 }
 
 class RecordingView : public FoundView {
@@ -55,7 +48,7 @@ public:
     std::vector<PixelBitmap> Thumbnails;
 };
 
-bool Offer(FoundImages& finds, ImageKinds kinds, const std::vector<std::uint8_t>& bytes, std::int32_t cluster)
+bool OfferPicture(FoundImages& finds, ImageKinds kinds, const std::vector<std::uint8_t>& bytes, std::int32_t cluster)
 {
     MemoryStream stream;
     stream.Assign(bytes);
@@ -66,10 +59,10 @@ TEST(FoundImages, AcceptedFindsAreNumberedPerKindShownAndRecorded)
 {
     RecordingView view;
     FoundImages finds("", &view);
-    EXPECT_TRUE(Offer(finds, Kinds({ImageKind::Jpg}), Picture("JFIF1.JPG"), 100));
-    EXPECT_TRUE(Offer(finds, Kinds({ImageKind::Gif}), Picture("ANIM.GIF"), 200));
-    EXPECT_TRUE(Offer(finds, Kinds({ImageKind::Png}), Picture("PIC2.PNG"), 300));
-    EXPECT_TRUE(Offer(finds, Kinds({ImageKind::Jpg}), Picture("JFIF3.JPG"), 400));
+    EXPECT_TRUE(OfferPicture(finds, Kinds({ImageKind::Jpg}), Picture("JFIF1.JPG"), 100));
+    EXPECT_TRUE(OfferPicture(finds, Kinds({ImageKind::Gif}), Picture("ANIM.GIF"), 200));
+    EXPECT_TRUE(OfferPicture(finds, Kinds({ImageKind::Png}), Picture("PIC2.PNG"), 300));
+    EXPECT_TRUE(OfferPicture(finds, Kinds({ImageKind::Jpg}), Picture("JFIF3.JPG"), 400));
 
     EXPECT_EQ(ListedFinds(finds.List()), (std::vector<std::string>{
         "Jpg\tImage 1.jpg\t100", "Jpg\tImage 2.jpg\t400", "Gif\tImage 1.gif\t200", "Png\tImage 1.png\t300"}));
@@ -93,7 +86,7 @@ TEST(FoundImages, AcceptedFindsAreNumberedPerKindShownAndRecorded)
     EXPECT_TRUE(finds.List().Sections().empty());
     EXPECT_EQ(finds.TotalCount(), 0);
     EXPECT_EQ(view.Events.back(), "emptied");
-    EXPECT_TRUE(Offer(finds, Kinds({ImageKind::Jpg}), Picture("JFIF3.JPG"), 9));
+    EXPECT_TRUE(OfferPicture(finds, Kinds({ImageKind::Jpg}), Picture("JFIF3.JPG"), 9));
     EXPECT_EQ(ListedFinds(finds.List()), std::vector<std::string>{"Jpg\tImage 1.jpg\t9"});
 }
 
@@ -180,12 +173,12 @@ TEST(FoundImages, CandidatesThatDoNotDecodeLeaveNoTraceAndUseNoNumber)
     for (const Rejected& c : cases) {
         RecordingView view;
         FoundImages finds("", &view);
-        EXPECT_FALSE(Offer(finds, c.Kinds, c.Bytes, 77)) << c.Name;
+        EXPECT_FALSE(OfferPicture(finds, c.Kinds, c.Bytes, 77)) << c.Name;
         EXPECT_TRUE(view.Events.empty()) << c.Name;
         EXPECT_TRUE(finds.List().Sections().empty()) << c.Name;
         EXPECT_EQ(finds.TotalCount(), 0) << c.Name;
 
-        EXPECT_TRUE(Offer(finds, Kinds({ImageKind::Gif}), gif, 78)) << c.Name;
+        EXPECT_TRUE(OfferPicture(finds, Kinds({ImageKind::Gif}), gif, 78)) << c.Name;
         EXPECT_EQ(ListedFinds(finds.List()), std::vector<std::string>{"Gif\tImage 1.gif\t78"}) << c.Name;
     }
 }
@@ -194,7 +187,7 @@ TEST(FoundImages, TwoKindsDecodeOneAfterTheOtherFromTheSameStream)
 {
     RecordingView view;
     FoundImages finds("", &view);
-    EXPECT_TRUE(Offer(finds, Kinds({ImageKind::Gif, ImageKind::Png}), Concat(Picture("STILL.GIF"), Picture("PIC1.PNG")), 500));
+    EXPECT_TRUE(OfferPicture(finds, Kinds({ImageKind::Gif, ImageKind::Png}), Concat(Picture("STILL.GIF"), Picture("PIC1.PNG")), 500));
     EXPECT_EQ(ListedFinds(finds.List()), (std::vector<std::string>{"Gif\tImage 1.gif\t500", "Png\tImage 1.png\t500"}));
     // Both kinds show the last decode, the PNG.
     EXPECT_EQ(view.Events, (std::vector<std::string>{

@@ -13,32 +13,6 @@
 
 namespace {
 
-std::uint32_t BigEndian(const Bytes& bytes, std::size_t at)
-{
-    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
-           bytes[at + 3];
-}
-
-std::size_t ChunkAt(const Bytes& png, const char* type)
-{
-    for (std::size_t at = 8; at + 8 <= png.size(); at += 12 + BigEndian(png, at))
-        if (std::memcmp(&png[at + 4], type, 4) == 0)
-            return at;
-    return 0;
-}
-
-Bytes Chunk(const char* type, const std::string& data)
-{
-    Bytes chunk(4, 0);
-    chunk[3] = static_cast<std::uint8_t>(data.size());
-    chunk.insert(chunk.end(), type, type + 4);
-    chunk.insert(chunk.end(), data.begin(), data.end());
-    const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
-    for (int shift = 24; shift >= 0; shift -= 8)
-        chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
-    return chunk;
-}
-
 // The picture with extra inserted before the chunk at the given offset.
 Bytes InsertAt(const Bytes& picture, std::size_t at, const Bytes& extra)
 {
@@ -76,10 +50,11 @@ void Check(const Case& c, bool (*framing)(std::span<const std::uint8_t>))
 TEST(PictureStructure, PngChunksUpToIend)
 {
     const Bytes png = PictureBytes("png_rgb.png");
-    const std::size_t idat = ChunkAt(png, "IDAT");
-    const std::size_t iend = ChunkAt(png, "IEND");
+    const std::size_t idat = PngChunkAt(png, "IDAT");
+    const std::size_t iend = PngChunkAt(png, "IEND");
     ASSERT_TRUE(idat && iend);
-    const Bytes text = Chunk("tEXt", std::string("Comment\0made for Quillory", 25));
+    const std::string comment("Comment\0made for Quillory", 25);
+    const Bytes text = PngChunk("tEXt", Bytes(comment.begin(), comment.end()));
     Bytes badTextCrc = text;
     badTextCrc.back() ^= 0x01;
 

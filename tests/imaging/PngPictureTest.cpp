@@ -24,35 +24,9 @@ PixelBitmap Bitmap(const PngPicture& picture)
     return bitmap;
 }
 
-// Byte offset of the first chunk of the given type, or 0.
-std::size_t FindChunk(const Bytes& png, const char* type)
-{
-    for (std::size_t at = 8; at + 8 <= png.size();) {
-        const std::size_t length = (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
-        if (std::memcmp(&png[at + 4], type, 4) == 0)
-            return at;
-        at += 12 + length;
-    }
-    return 0;
-}
-
-Bytes Chunk(const char* type, const Bytes& data)
-{
-    Bytes chunk;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        chunk.push_back(static_cast<std::uint8_t>(data.size() >> shift));
-    for (int i = 0; i < 4; ++i)
-        chunk.push_back(static_cast<std::uint8_t>(type[i]));
-    chunk.insert(chunk.end(), data.begin(), data.end());
-    const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
-    for (int shift = 24; shift >= 0; shift -= 8)
-        chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
-    return chunk;
-}
-
 Bytes Ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colorType)
 {
-    return Chunk("IHDR", {std::uint8_t(width >> 24), std::uint8_t(width >> 16), std::uint8_t(width >> 8),
+    return PngChunk("IHDR", {std::uint8_t(width >> 24), std::uint8_t(width >> 16), std::uint8_t(width >> 8),
                           std::uint8_t(width), std::uint8_t(height >> 24), std::uint8_t(height >> 16),
                           std::uint8_t(height >> 8), std::uint8_t(height), depth, colorType, 0, 0, 0});
 }
@@ -171,8 +145,8 @@ TEST(PngPicture, SaveKeepsPixelsAlphaAndDepth)
 TEST(PngPicture, RejectsIncompleteOrDamagedPictures)
 {
     const Bytes png = PictureBytes("png_rgb.png");
-    const std::size_t idat = FindChunk(png, "IDAT");
-    const std::size_t iend = FindChunk(png, "IEND");
+    const std::size_t idat = PngChunkAt(png, "IDAT");
+    const std::size_t iend = PngChunkAt(png, "IEND");
     ASSERT_TRUE(idat && iend);
     Bytes badCrc = png;
     badCrc[iend - 1] ^= 0x55;  // the CRC of the chunk before IEND
@@ -194,8 +168,8 @@ TEST(PngPicture, RejectsIncompleteOrDamagedPictures)
         {"damaged image data", badData},
         {"bad signature", badSignature},
         {"header, then junk", Concat({Bytes(png.begin(), png.begin() + 33), Junk(4096)})},
-        {"zero-size picture", Concat({Signature, Ihdr(0, 10, 8, 2), Chunk("IEND", {})})},
-        {"no image data", Concat({Signature, Ihdr(10, 10, 8, 2), Chunk("IEND", {})})},
+        {"zero-size picture", Concat({Signature, Ihdr(0, 10, 8, 2), PngChunk("IEND", {})})},
+        {"no image data", Concat({Signature, Ihdr(10, 10, 8, 2), PngChunk("IEND", {})})},
     };
     for (const auto& [what, bytes] : cases) {
         PngPicture picture;
@@ -211,7 +185,7 @@ TEST(PngPicture, RejectsIncompleteOrDamagedPictures)
 TEST(PngPicture, HugeHeaderIsRefused)
 {
     const Bytes png = PictureBytes("png_rgb.png");
-    const std::size_t idat = FindChunk(png, "IDAT");
+    const std::size_t idat = PngChunkAt(png, "IDAT");
     const Bytes rest(png.begin() + static_cast<long>(idat), png.end());
     for (auto [width, height] : {std::pair{65535u, 65535u}, std::pair{1u, 0x7FFFFFFFu}, std::pair{20000u, 20000u}}) {
         PngPicture picture;

@@ -1,6 +1,7 @@
 // The language a first start takes from the locale, and that a stored Language always wins.
 #include "settings/LocaleLanguage.h"
 #include "settings/RegUnit.h"
+#include "settings/SettingsFiles.h"
 #include "support/Files.h"
 #include "support/Scratch.h"
 
@@ -14,16 +15,6 @@ struct LocaleCase {
     const char* Lang;
     std::int32_t Expected;
 };
-
-std::string SettingsFile(const std::string& body)
-{
-    return "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Brennwick\\Quillory]\n" + body + "\n";
-}
-
-std::filesystem::path RegistryFileIn(const std::filesystem::path& home)
-{
-    return home / "config" / "Brennwick" / "Quillory.reg";
-}
 
 } // namespace
 

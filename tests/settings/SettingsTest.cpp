@@ -3,6 +3,7 @@
 #include "platform/RegistryStore.h"
 #include "settings/RegUnit.h"
 #include "support/Commands.h"
+#include "settings/SettingsFiles.h"
 #include "support/Files.h"
 #include "support/Scratch.h"
 
@@ -23,16 +24,6 @@ using namespace std::string_literals;
 namespace {
 
 constexpr const char* Key = "HKEY_CURRENT_USER\\SOFTWARE\\Brennwick\\Quillory";
-
-std::string SettingsFile(const std::string& body)
-{
-    return "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Brennwick\\Quillory]\n" + body + "\n";
-}
-
-std::filesystem::path RegistryFileIn(const std::filesystem::path& home)
-{
-    return home / "config" / "Brennwick" / "Quillory.reg";
-}
 
 RegDocument StoredDocument(const std::filesystem::path& home)
 {

@@ -30,6 +30,19 @@ CommandResult RunCommand(const std::string& command)
     return result;
 }
 
+bool Shell(const std::string& command)
+{
+    return RunCommand(command + " >/dev/null 2>&1").ExitCode == 0;
+}
+
+std::string ShellOutput(const std::string& command)
+{
+    std::string text = RunCommand(command).Output;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
 bool CanActAsAnotherUser()
 {
     return ::geteuid() == 0 && RunCommand("command -v setpriv >/dev/null").ExitCode == 0;

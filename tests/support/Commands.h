@@ -13,6 +13,12 @@ struct CommandResult {
 // Runs command through the shell with the sbin folders on PATH and waits for it.
 CommandResult RunCommand(const std::string& command);
 
+// Runs command as RunCommand does, quietly; true when it succeeded.
+bool Shell(const std::string& command);
+
+// The output of command as RunCommand runs it, without its trailing newlines.
+std::string ShellOutput(const std::string& command);
+
 // True when the tests run as root and so can act as a second, unprivileged user.
 bool CanActAsAnotherUser();
 

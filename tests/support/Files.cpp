@@ -1,5 +1,6 @@
 #include "support/Files.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -47,4 +48,13 @@ void WriteFileBytes(const fs::path& path, const Bytes& bytes)
 void WriteFileText(const fs::path& path, const std::string& text)
 {
     WriteFile(path, text.data(), text.size());
+}
+
+std::vector<std::string> Listing(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

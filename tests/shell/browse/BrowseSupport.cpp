@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QTest>
 
@@ -102,6 +103,11 @@ int FilesIn(const std::string& folder)
     return count;
 }
 
+bool Run(const std::string& command)
+{
+    return std::system(("PATH=$PATH:/usr/sbin:/sbin " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 bool FindOnImage(TForm1& form, const std::string& image, const QString& fileSystem)
 {
     const QString entry = QString::fromStdString(image) + QStringLiteral(" (") + fileSystem + QLatin1Char(')');
@@ -116,6 +122,16 @@ void ClickPair(QWidget* window, const char* pairName)
     auto* skinned = qobject_cast<SkinnedWindow*>(window);
     QLabel* picture = skinned->Pair(pairName).A;
     QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(picture->width() / 2, picture->height() / 2));
+}
+
+void ClickItem(QListWidget* list, int row, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(list->item(row)).center());
+}
+
+QString Restored(int count)
+{
+    return QStringLiteral("TForm4a: %1 file(s) restored!").arg(count);
 }
 
 DialogScript::DialogScript()

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class QListWidget;
 class QWidget;
 class TForm1;
 
@@ -43,11 +44,20 @@ std::vector<std::uint8_t> ReadImageBytes(const std::string& image, std::uint64_t
 bool SamePixels(const std::string& a, const std::string& b);
 int FilesIn(const std::string& folder);
 
+// Runs a shell command quietly, with the sbin folders on PATH (mkfs.fat); true when it succeeded.
+bool Run(const std::string& command);
+
 // Puts the image into the drive list as a drive entry and presses Find; true when the scan ran.
 bool FindOnImage(TForm1& form, const std::string& image, const QString& fileSystem);
 
 // Clicks picture A of a skinned button pair of the window.
 void ClickPair(QWidget* window, const char* pairName);
+
+// Clicks the item in row of a list, with modifiers held.
+void ClickItem(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// The closing message of a restore of count files.
+QString Restored(int count);
 
 // Answers modal dialogs as they open. Each step names the window it expects (its object name,
 // such as "TForm4b", or its class, such as "QFileDialog") and acts on it; what every dialog said

@@ -26,19 +26,9 @@ namespace {
 
 constexpr const char* Volume = "fat16_c2k";
 
-QString Restored(int count)
-{
-    return QStringLiteral("TForm4a: %1 file(s) restored!").arg(count);
-}
-
 QString NotWritten(int count)
 {
     return QStringLiteral("TForm4a: %1 file(s) could not be written!").arg(count);
-}
-
-void ClickItem(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(list->item(row)).center());
 }
 
 std::string PicturePath(const VolumeFile& file)
@@ -53,11 +43,6 @@ bool HoldsFind(const std::string& written, const std::string& image, const Volum
     if (file.Kind == "jpg")
         return ReadFileBytes(written) == ReadImageBytes(image, file.Offset, static_cast<std::size_t>(FindRunBytes()));
     return SamePixels(written, PicturePath(file));
-}
-
-bool Run(const std::string& command)
-{
-    return std::system(("PATH=$PATH:/usr/sbin:/sbin " + command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 } // namespace

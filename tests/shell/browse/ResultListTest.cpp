@@ -29,12 +29,6 @@ QList<int> SelectedRows(const QListWidget* list)
     return rows;
 }
 
-void ClickItem(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    const QRect place = list->visualItemRect(list->item(row));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, place.center());
-}
-
 void ClickLink(LinkLabel* link)
 {
     QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(link->width() / 2, link->height() / 2));

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* Volume = "fat16_c2k";
+constexpr const char* ThoroughVolume = "fat16_c2k";
 
 struct Picture {
     std::string Name, Kind, State;
@@ -41,7 +41,7 @@ std::string ThoroughVolumes()
 std::vector<Picture> Manifest()
 {
     std::vector<Picture> pictures;
-    std::ifstream in(ThoroughVolumes() + "/" + Volume + ".tsv");
+    std::ifstream in(ThoroughVolumes() + "/" + ThoroughVolume + ".tsv");
     for (std::string line; std::getline(in, line);) {
         std::istringstream fields(line);
         Picture picture;
@@ -65,7 +65,7 @@ std::string KeptName(const std::string& name)
 
 std::string Original(const std::string& name)
 {
-    return ThoroughVolumes() + "/pictures/" + Volume + "/" + name;
+    return ThoroughVolumes() + "/pictures/" + ThoroughVolume + "/" + name;
 }
 
 void Fill(TForm1& form, const std::string& kind)
@@ -82,11 +82,6 @@ QStringList Captions(const QListWidget* list)
     return captions;
 }
 
-void ClickItem(QListWidget* list, int row)
-{
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(row)).center());
-}
-
 // Selects every item and restores into folder, answering the questions; what the closing
 // message said.
 QString RestoreAll(TForm1& form, const std::string& folder)
@@ -99,14 +94,10 @@ QString RestoreAll(TForm1& form, const std::string& folder)
     return script.Left() == 0 ? script.Seen.last() : QStringLiteral("unanswered: ") + script.Seen.join('|');
 }
 
-QString Restored(int count)
+// mtools as the thorough volumes' script runs it: no check of the volume, names in UTF-8.
+bool RunMtools(const std::string& command)
 {
-    return QStringLiteral("TForm4a: %1 file(s) restored!").arg(count);
-}
-
-bool Run(const std::string& command)
-{
-    return std::system(("PATH=$PATH:/usr/sbin:/sbin MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 " + command + " >/dev/null 2>&1").c_str()) == 0;
+    return Run("MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 " + command);
 }
 
 } // namespace
@@ -119,7 +110,7 @@ void ThoroughTest::initTestCase()
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     ThoroughSearch = true;
-    QVERIFY(FindOnImage(*form_, ThoroughVolumes() + "/" + Volume + ".img", QStringLiteral("FAT16")));
+    QVERIFY(FindOnImage(*form_, ThoroughVolumes() + "/" + ThoroughVolume + ".img", QStringLiteral("FAT16")));
 }
 
 void ThoroughTest::cleanupTestCase()
@@ -180,11 +171,11 @@ void ThoroughTest::findsOfOneNameStayApart()
     const std::string folder = FreshFolder("thorough_same_names");
     const std::string image = folder + "/same.img";
     const std::string first = Original("DSC_0001.JPG"), second = Original("KEEP4.JPG");
-    QVERIFY(Run("mkfs.fat -C -F 16 -n SAME '" + image + "' 16384"));
-    QVERIFY(Run("mmd -i '" + image + "' ::A ::B"));
-    QVERIFY(Run("mcopy -i '" + image + "' '" + first + "' ::A/Same.jpg"));
-    QVERIFY(Run("mcopy -i '" + image + "' '" + second + "' ::B/Same.jpg"));
-    QVERIFY(Run("mdel -i '" + image + "' ::A/Same.jpg ::B/Same.jpg"));
+    QVERIFY(RunMtools("mkfs.fat -C -F 16 -n SAME '" + image + "' 16384"));
+    QVERIFY(RunMtools("mmd -i '" + image + "' ::A ::B"));
+    QVERIFY(RunMtools("mcopy -i '" + image + "' '" + first + "' ::A/Same.jpg"));
+    QVERIFY(RunMtools("mcopy -i '" + image + "' '" + second + "' ::B/Same.jpg"));
+    QVERIFY(RunMtools("mdel -i '" + image + "' ::A/Same.jpg ::B/Same.jpg"));
     const std::set<std::vector<std::uint8_t>> originals = {ReadFileBytes(first), ReadFileBytes(second)};
 
     QVERIFY(FindOnImage(*form_, image, QStringLiteral("FAT16")));

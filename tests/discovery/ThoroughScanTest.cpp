@@ -4,12 +4,12 @@
 #include "discovery/FreeClusters.h"
 #include "discovery/ThoroughFinds.h"
 #include "support/Files.h"
+#include "support/PngChunks.h"
 #include "support/RecordingHost.h"
 #include "support/Scratch.h"
 #include "support/ThoroughVolumes.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -33,31 +33,17 @@ std::string ThoroughListing(int jobs)
     return out.str();
 }
 
-void PutBigEndian32(Bytes& bytes, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void PutChunk(Bytes& png, const char* type, const Bytes& data)
-{
-    PutBigEndian32(png, static_cast<std::uint32_t>(data.size()));
-    const std::size_t typeAt = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    PutBigEndian32(png, static_cast<std::uint32_t>(crc32(0L, png.data() + typeAt, static_cast<uInt>(png.size() - typeAt))));
-}
-
 // A PNG whose chunks run whole to a true IEND, so its end is found, but whose header no decoder
 // takes (colour type 7); a private chunk carries hidden from offset at on.
 Bytes PngThatDoesNotDecode(const Bytes& hidden, std::size_t at)
 {
     Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    PutChunk(png, "IHDR", {0, 0, 0, 16, 0, 0, 0, 16, 8, 7, 0, 0, 0});
+    const Bytes header = PngChunk("IHDR", {0, 0, 0, 16, 0, 0, 0, 16, 8, 7, 0, 0, 0});
+    png.insert(png.end(), header.begin(), header.end());
     Bytes data(at - png.size() - 8, 0);
     data.insert(data.end(), hidden.begin(), hidden.end());
-    PutChunk(png, "ruSt", data);
-    PutChunk(png, "IEND", {});
+    for (const Bytes& chunk : {PngChunk("ruSt", data), PngChunk("IEND", {})})
+        png.insert(png.end(), chunk.begin(), chunk.end());
     return png;
 }
 

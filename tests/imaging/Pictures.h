@@ -5,6 +5,7 @@
 #include "imaging/MemoryStream.h"
 #include "imaging/PixelBitmap.h"
 #include "support/Files.h"
+#include "support/PngChunks.h"
 #include "support/Scratch.h"
 
 #include <cstdint>
@@ -25,12 +26,6 @@ std::vector<std::uint32_t> ReferencePixels(const std::string& name);
 
 MemoryStream StreamOf(const Bytes& bytes);
 Bytes Concat(std::initializer_list<Bytes> parts);
-
-// A PNG chunk of the given type around data, with its length and CRC.
-Bytes PngChunk(const char* type, const Bytes& data);
-
-// Byte offset of the first chunk of the given type in a PNG file, or 0.
-std::size_t PngChunkAt(const Bytes& png, const char* type);
 
 // Deterministic junk without 0xFF bytes (so it can hold no JPEG marker).
 Bytes Junk(std::size_t size, unsigned seed = 1);

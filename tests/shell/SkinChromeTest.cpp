@@ -7,6 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 HoverState State(std::initializer_list<int> flags)
@@ -49,22 +52,70 @@ QPoint DragMoves(const WindowSkin& layout, QWidget*, QPoint at)
     return DragMoves(window, nullptr, at);
 }
 
+// The largest difference of two pictures of one size in any colour channel, ignoring the last
+// bit that drawing through the window's surface may round differently.
+int LargestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    return largest <= 1 ? 0 : largest;
+}
+
+// Where Qt finds the drawing of a picture for screens of twice the density.
+QString TwiceName(const QString& picture)
+{
+    QString name = picture;
+    return name.replace(QStringLiteral(".png"), QStringLiteral("@2x.png"));
+}
+
 } // namespace
 
 class SkinChromeTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Every picture a window asks for is compiled in, at the size its place needs.
+    // Every picture a window asks for is compiled in, at the size its place needs, and beside it
+    // its drawing for dense screens at exactly twice that size.
     void everyPictureIsInTheResources()
     {
+        const auto verify = [](const QString& picture, QSize size) {
+            QCOMPARE(QPixmap(picture).size(), size);
+            QCOMPARE(QPixmap(TwiceName(picture)).size(), size * 2);
+        };
         for (const WindowSkin& layout : AllWindows()) {
-            QCOMPARE(QPixmap(layout.Background).size(), layout.BackgroundSize);
+            verify(layout.Background, layout.BackgroundSize);
             for (const PairLayout& pair : layout.Pairs) {
-                QCOMPARE(QPixmap(pair.PictureA).size(), pair.Geometry.size());
-                QCOMPARE(QPixmap(pair.PictureB).size(), pair.Geometry.size());
+                verify(pair.PictureA, pair.Geometry.size());
+                verify(pair.PictureB, pair.Geometry.size());
             }
         }
+        for (const char* name : {"Check1Off", "Check1On", "Check1OffLit", "Check1OnLit"})
+            verify(QStringLiteral(":/skin/TForm4c/%1.png").arg(QLatin1String(name)), QSize(17, 17));
+        verify(QStringLiteral(":/skin/common/DropDownArrow.png"), QSize(10, 7));
+    }
+
+    // On the screen it is shown on, a window paints the picture drawn for that screen's density,
+    // pixel for pixel: at 2x the @2x drawing, not the 1x one blown up. (The program runs this
+    // test once more under QT_SCALE_FACTOR=2.)
+    void paintsThePictureDrawnForTheScreen()
+    {
+        SkinnedWindow window(InformationSkin());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const qreal density = window.devicePixelRatioF();
+        const QImage shown = window.grab().toImage();
+        const QString background = density > 1 ? TwiceName(window.Layout().Background) : window.Layout().Background;
+        const QImage drawn = QImage(background).convertToFormat(shown.format());
+        QCOMPARE(shown.size(), drawn.size());
+        // The badge and the lit-less button lie clear of every text label.
+        const QRect badge = QRect(290, 8, 18, 18);
+        const QRect inDevicePixels(badge.topLeft() * density, badge.size() * density);
+        QCOMPARE(LargestDifference(shown.copy(inDevicePixels), drawn.copy(inDevicePixels)), 0);
     }
 
     void dragStrip_data()

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
+
 namespace {
 
 QMap<QString, QByteArray> RunGenerator(const QString& folder)
@@ -28,6 +30,22 @@ QMap<QString, QByteArray> RunGenerator(const QString& folder)
         files.insert(QDir(folder).relativeFilePath(path), file.readAll());
     }
     return files;
+}
+
+// The mean difference of two pictures of one size, per colour channel and pixel (0 to 255).
+double MeanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row), q = y.pixel(column, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q))
+                 + std::abs(qAlpha(p) - qAlpha(q));
+        }
+    }
+    return sum / (4.0 * x.width() * x.height());
 }
 
 } // namespace
@@ -63,6 +81,25 @@ private slots:
             QCOMPARE(image.size(), size);
             QVERIFY2(!image.hasAlphaChannel(), qPrintable(name));
         }
+        // Every picture is drawn a second time for dense screens, at exactly twice its size and
+        // again without alpha where the 1x one has none.
+        int twins = 0;
+        for (QDirIterator it(folder.path(), {"*.png"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString path = it.next();
+            if (path.endsWith("@2x.png"))
+                continue;
+            const QImage single(path);
+            const QImage twice(QString(path).replace(".png", "@2x.png"));
+            QVERIFY2(!twice.isNull(), qPrintable(path + " has no @2x drawing"));
+            QCOMPARE(twice.size(), single.size() * 2);
+            QCOMPARE(twice.hasAlphaChannel(), single.hasAlphaChannel());
+            // The same artwork in the same places: shrunk back, the 2x drawing looks like the
+            // 1x one, up to the finer edges.
+            QVERIFY2(MeanDifference(twice.scaled(single.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), single) < 10.0,
+                     qPrintable(path + " and its @2x drawing differ"));
+            ++twins;
+        }
+        QVERIFY(twins > 40);
         // The lit picture is visibly different from the normal one.
         QVERIFY(QImage(folder.filePath("TForm4a/Button1A.png")) != QImage(folder.filePath("TForm4a/Button1B.png")));
     }

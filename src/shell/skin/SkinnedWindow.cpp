@@ -17,28 +17,35 @@
 
 namespace {
 
+// A picture of the skin. It paints from a QIcon, which holds the @2x drawing beside the 1x one:
+// a dense screen gets the picture drawn for it (a 1.5 screen that one smoothly scaled down)
+// instead of the small one blown up. The label itself keeps the 1x picture, which sets its size.
 // Qt greys out a disabled label's picture to a flat light grey that shouts on a dark skin; a
 // disabled button should rather fade into the skin beneath it.
-class FadingPicture : public QLabel {
+class SkinPicture : public QLabel {
 public:
-    using QLabel::QLabel;
+    SkinPicture(QWidget* parent, const QString& path) : QLabel(parent), picture_(path) { setPixmap(QPixmap(path)); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         if (!isEnabled())
             painter.setOpacity(0.4);
-        painter.drawPixmap(0, 0, pixmap());
+        const QSize size = pixmap().deviceIndependentSize().toSize();
+        painter.drawPixmap(QRect(QPoint(0, 0), size), picture_.pixmap(size, devicePixelRatioF()));
     }
+
+private:
+    QIcon picture_;
 };
 
-QLabel* PictureLabel(QWidget* parent, const QString& name, const QRect& geometry, const QPixmap& picture)
+QLabel* PictureLabel(QWidget* parent, const QString& name, const QRect& geometry, const QString& picture)
 {
-    auto* label = new FadingPicture(parent);
+    auto* label = new SkinPicture(parent, picture);
     label->setObjectName(name);
     label->setGeometry(geometry);
-    label->setPixmap(picture);
     label->setMouseTracking(true);
     return label;
 }
@@ -53,19 +60,19 @@ SkinnedWindow::SkinnedWindow(WindowSkin layout, QWidget* parent)
     setFixedSize(layout_.ClientSize);
     setMouseTracking(true);
 
-    const QPixmap background(layout_.Background);
-    WndImage = PictureLabel(this, QStringLiteral("WndImage"), QRect(QPoint(0, 0), background.size()), background);
+    const QSize background = QPixmap(layout_.Background).size();
+    WndImage = PictureLabel(this, QStringLiteral("WndImage"), QRect(QPoint(0, 0), background), layout_.Background);
     WndImage->installEventFilter(this);
     if (layout_.RoundedOutline) // the outline comes from the artwork's size, before any text is set
-        setMask(RoundedWindowRegion(background.size()));
+        setMask(RoundedWindowRegion(background));
 
     pairs_.reserve(layout_.Pairs.size());
     for (const PairLayout& pairLayout : layout_.Pairs) {
         ButtonPair pair;
         pair.Layout = pairLayout;
         const QString name = QString::fromStdString(pairLayout.Name);
-        pair.A = PictureLabel(this, name + "A", pairLayout.Geometry, QPixmap(pairLayout.PictureA));
-        pair.B = PictureLabel(this, name + "B", pairLayout.Geometry, QPixmap(pairLayout.PictureB));
+        pair.A = PictureLabel(this, name + "A", pairLayout.Geometry, pairLayout.PictureA);
+        pair.B = PictureLabel(this, name + "B", pairLayout.Geometry, pairLayout.PictureB);
         pair.B->hide();
         if (pairLayout.HasLabel) {
             // Dialog captions are 11 pixels; the main window's large buttons carry a larger one.

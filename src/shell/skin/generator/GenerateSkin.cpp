@@ -1,5 +1,7 @@
 // Draws every background and button picture of the skin, and the application icon, into a
 // folder: GenerateSkin OUTPUT_FOLDER. Same program, same fonts: same bytes.
+// Each picture is drawn twice, at 1x and at 2x ("name@2x.png", as Qt looks for it), from the
+// same strokes: a dense screen gets the artwork redrawn, not the small picture blown up.
 #include "SkinArt.h"
 #include "SkinPalette.h"
 
@@ -24,15 +26,41 @@ struct DialogLook {
     std::function<void(QPainter&)> decorate; // badge and extras
 };
 
-QImage NewCanvas(QSize size)
+// The scales every picture is drawn at.
+constexpr int Scales[] = {1, 2};
+
+// A canvas of size (in window pixels) at scale: a painter on it draws in window pixels.
+QImage NewCanvas(QSize size, int scale)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::black);
     return image;
 }
 
-bool Save(const QImage& image, const QString& folder, const QString& name, bool opaque = true)
+QSize LogicalSize(const QImage& image)
 {
+    return image.deviceIndependentSize().toSize();
+}
+
+// The part of a canvas that lies under rect (in window pixels), at the canvas's scale.
+QImage CutOut(const QImage& canvas, const QRect& rect)
+{
+    const int scale = static_cast<int>(canvas.devicePixelRatio());
+    QImage piece = canvas.copy(QRect(rect.topLeft() * scale, rect.size() * scale));
+    piece.setDevicePixelRatio(scale);
+    return piece;
+}
+
+// "TForm1/WndImage" at scale 2 is "TForm1/WndImage@2x.png".
+QString PictureName(const QString& name, int scale)
+{
+    return scale == 1 ? name + ".png" : QStringLiteral("%1@%2x.png").arg(name).arg(scale);
+}
+
+bool Save(const QImage& image, const QString& folder, const QString& baseName, bool opaque = true)
+{
+    const QString name = PictureName(baseName, static_cast<int>(image.devicePixelRatio()));
     const QString path = folder + "/" + name;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QImageWriter writer(path, "png");
@@ -58,13 +86,13 @@ void PaintTitleText(QPainter& p, const QRectF& box, const QString& text)
     p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
-QImage MainBackground()
+QImage MainBackground(int scale)
 {
     using namespace MainLayout;
-    QImage image = NewCanvas(QSize(Width, Height));
+    QImage image = NewCanvas(QSize(Width, Height), scale);
     QPainter p;
     BeginPainter(p, image);
-    PaintWindowBase(p, image.size());
+    PaintWindowBase(p, LogicalSize(image));
     PaintTitleBand(p, Width, TopBevel.top());
     PaintLogo(p, QRectF(7, 4, 24, 24));
     PaintTitleText(p, QRectF(Title), QStringLiteral("Quillory"));
@@ -112,27 +140,28 @@ QImage MainBackground()
     }
     p.drawPolygon(star);
 
-    PaintFrame(p, image.size(), false);
+    PaintFrame(p, LogicalSize(image), false);
     p.end();
     return image;
 }
 
-QImage DialogBackground(const WindowSkin& layout, const DialogLook& look)
+QImage DialogBackground(const WindowSkin& layout, const DialogLook& look, int scale)
 {
-    QImage image = NewCanvas(layout.BackgroundSize);
+    const QSize size = layout.BackgroundSize;
+    QImage image = NewCanvas(size, scale);
     QPainter p;
     BeginPainter(p, image);
-    PaintWindowBase(p, image.size());
-    PaintTitleBand(p, image.width(), look.band);
+    PaintWindowBase(p, size);
+    PaintTitleBand(p, size.width(), look.band);
     if (look.footerTop > 0)
-        PaintFooter(p, image.width(), look.footerTop, image.height());
+        PaintFooter(p, size.width(), look.footerTop, size.height());
     for (const QRectF& card : look.cards)
         PaintCard(p, card);
     for (const QRectF& recess : look.recesses)
         PaintRecess(p, recess);
     if (look.decorate)
         look.decorate(p);
-    PaintFrame(p, image.size(), true);
+    PaintFrame(p, size, true);
     p.end();
     return image;
 }
@@ -174,7 +203,7 @@ DialogLook LookOf(const std::string& name)
 // Paints one picture of a pair over the background beneath it.
 QImage PairPicture(const QImage& background, const WindowSkin& layout, const PairLayout& pair, bool lit)
 {
-    QImage image = background.copy(pair.Geometry);
+    QImage image = CutOut(background, pair.Geometry);
     QPainter p;
     BeginPainter(p, image);
     const QRectF box(0, 0, pair.Geometry.width(), pair.Geometry.height());
@@ -205,38 +234,39 @@ QImage PairPicture(const QImage& background, const WindowSkin& layout, const Pai
     return image;
 }
 
-bool WriteWindow(const WindowSkin& layout, const QString& folder)
+bool WriteWindow(const WindowSkin& layout, const QString& folder, int scale)
 {
-    const QImage background = layout.Name == "TForm1" ? MainBackground() : DialogBackground(layout, LookOf(layout.Name));
+    const QImage background = layout.Name == "TForm1" ? MainBackground(scale)
+                                                      : DialogBackground(layout, LookOf(layout.Name), scale);
     const QString window = QString::fromStdString(layout.Name);
-    bool ok = Save(background, folder, window + "/WndImage.png");
+    bool ok = Save(background, folder, window + "/WndImage");
     for (const PairLayout& pair : layout.Pairs) {
         const QString name = QString::fromStdString(pair.Name);
-        ok = Save(PairPicture(background, layout, pair, false), folder, window + "/" + name + "A.png") && ok;
-        ok = Save(PairPicture(background, layout, pair, true), folder, window + "/" + name + "B.png") && ok;
+        ok = Save(PairPicture(background, layout, pair, false), folder, window + "/" + name + "A") && ok;
+        ok = Save(PairPicture(background, layout, pair, true), folder, window + "/" + name + "B") && ok;
     }
     if (layout.Name == "TForm4c") {
         // The check box of the note, drawn over the skin where it lies.
         const QRect at(80, 166, 17, 17);
         for (const auto& [checked, lit, file] : {std::tuple{false, false, "Check1Off"}, std::tuple{true, false, "Check1On"},
                                                  std::tuple{false, true, "Check1OffLit"}, std::tuple{true, true, "Check1OnLit"}}) {
-            QImage box = background.copy(at);
+            QImage box = CutOut(background, at);
             QPainter p;
             BeginPainter(p, box);
             PaintCheckBox(p, QRectF(0, 0, at.width(), at.height()), checked, lit);
             p.end();
-            ok = Save(box, folder, window + "/" + file + ".png") && ok;
+            ok = Save(box, folder, window + "/" + file) && ok;
         }
     }
     return ok;
 }
 
-bool WriteIcons(const QString& folder)
+bool WriteIcons(const QString& folder, int scale)
 {
     bool ok = true;
     {
         // The drop-down arrow of the drive list, on the colour of its field.
-        QImage arrow = NewCanvas(QSize(10, 7));
+        QImage arrow = NewCanvas(QSize(10, 7), scale);
         arrow.fill(Palette::Recess);
         QPainter p;
         BeginPainter(p, arrow);
@@ -244,16 +274,17 @@ bool WriteIcons(const QString& folder)
         p.setBrush(Palette::Icon);
         p.drawPolygon(QPolygonF({QPointF(0.5, 1), QPointF(9.5, 1), QPointF(5, 6.2)}));
         p.end();
-        ok = Save(arrow, folder, QStringLiteral("common/DropDownArrow.png")) && ok;
+        ok = Save(arrow, folder, QStringLiteral("common/DropDownArrow")) && ok;
     }
     for (int size : {48, 128}) {
-        QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
+        QImage icon(size * scale, size * scale, QImage::Format_ARGB32_Premultiplied);
+        icon.setDevicePixelRatio(scale);
         icon.fill(Qt::transparent);
         QPainter p;
         BeginPainter(p, icon);
         PaintLogo(p, QRectF(0, 0, size, size));
         p.end();
-        ok = Save(icon, folder, QStringLiteral("icons/quillory-%1.png").arg(size), false) && ok;
+        ok = Save(icon, folder, QStringLiteral("icons/quillory-%1").arg(size), false) && ok;
     }
     return ok;
 }
@@ -269,8 +300,10 @@ int main(int argc, char** argv)
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     bool ok = true;
-    for (const WindowSkin& layout : AllWindows())
-        ok = WriteWindow(layout, folder) && ok;
-    ok = WriteIcons(folder) && ok;
+    for (int scale : Scales) {
+        for (const WindowSkin& layout : AllWindows())
+            ok = WriteWindow(layout, folder, scale) && ok;
+        ok = WriteIcons(folder, scale) && ok;
+    }
     return ok ? 0 : 1;
 }

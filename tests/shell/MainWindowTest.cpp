@@ -2,6 +2,7 @@
 // answered from timers, Finds on real volumes compared with quillory-cli.
 #include "MainWindowRulesTest.h"
 #include "MainWindowTestSupport.h"
+#include "TextFitTest.h"
 
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
@@ -456,11 +457,18 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     // As at start-up: the one Confirmation dialog lives as long as the application.
     const std::unique_ptr<TForm4b> confirmation = CreateConfirmationDialog();
+    TextFitTest texts;
+    // "TextFitTest" as the first argument runs that walk alone, as the run at twice the scale does.
+    if (argc > 1 && QByteArray(argv[1]) == "TextFitTest") {
+        argv[1] = argv[0];
+        return QTest::qExec(&texts, argc - 1, argv + 1);
+    }
     int failures = 0;
     MainWindowRulesTest rules;
     failures += QTest::qExec(&rules, argc, argv);
     MainWindowTest window;
     failures += QTest::qExec(&window, argc, argv);
+    failures += QTest::qExec(&texts, argc, argv);
     return failures;
 }
 

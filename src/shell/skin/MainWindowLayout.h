@@ -21,7 +21,7 @@ inline constexpr int KindRowPitch = 110;             // rows of JPG, GIF, PNG
 inline constexpr int KindRowTop(int row) { return 86 + KindRowPitch * row; } // hairline above the row
 inline constexpr QRect KindImage(int row) { return {20, 91 + KindRowPitch * row, 100, 100}; }     // Image1..3
 inline constexpr QRect KindCaption(int row) { return {132, 100 + KindRowPitch * row, 134, 16}; } // JPGLabel1..
-inline constexpr QRect KindCount(int row) { return {132, 130 + KindRowPitch * row, 104, 24}; }   // JPGLabel2..
+inline constexpr QRect KindCount(int row) { return {132, 129 + KindRowPitch * row, 104, 26}; }   // JPGLabel2..
 inline constexpr QRect KindLink(int row) { return {240, 132 + KindRowPitch * row, 27, 19}; }     // JPGLabel3..
 
 inline constexpr int SummaryRowTop = 416;

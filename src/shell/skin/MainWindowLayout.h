@@ -37,7 +37,7 @@ inline constexpr int SelectLinksTop = 448;                // DeSelectLabel's rig
 // Bottom: the companion-product line beside the three large buttons.
 inline constexpr int FooterLine = 482;
 inline constexpr QRect CompanionCard{12, 488, 234, 60};
-inline constexpr QRect AdsLabel1{22, 496, 200, 16};
+inline constexpr QRect AdsLabel1{22, 496, 194, 16};   // clear of the star at the right
 inline constexpr QRect AdsLabel2{22, 520, 214, 16};
 
 } // namespace MainLayout

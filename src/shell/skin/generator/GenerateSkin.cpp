@@ -38,11 +38,6 @@ QImage NewCanvas(QSize size, int scale)
     return image;
 }
 
-QSize LogicalSize(const QImage& image)
-{
-    return image.deviceIndependentSize().toSize();
-}
-
 // The part of a canvas that lies under rect (in window pixels), at the canvas's scale.
 QImage CutOut(const QImage& canvas, const QRect& rect)
 {
@@ -92,7 +87,7 @@ QImage MainBackground(int scale)
     QImage image = NewCanvas(QSize(Width, Height), scale);
     QPainter p;
     BeginPainter(p, image);
-    PaintWindowBase(p, LogicalSize(image));
+    PaintWindowBase(p, QSize(Width, Height));
     PaintTitleBand(p, Width, TopBevel.top());
     PaintLogo(p, QRectF(7, 4, 24, 24));
     PaintTitleText(p, QRectF(Title), QStringLiteral("Quillory"));
@@ -140,7 +135,7 @@ QImage MainBackground(int scale)
     }
     p.drawPolygon(star);
 
-    PaintFrame(p, LogicalSize(image), false);
+    PaintFrame(p, QSize(Width, Height), false);
     p.end();
     return image;
 }

@@ -65,6 +65,14 @@ private slots:
         }
         // The lit picture is visibly different from the normal one.
         QVERIFY(QImage(folder.filePath("TForm4a/Button1A.png")) != QImage(folder.filePath("TForm4a/Button1B.png")));
+        // So is a kind tab's: the kind on show is lit.
+        for (const char* kind : {"JPG", "GIF", "PNG"}) {
+            const QImage unlit(folder.filePath(QStringLiteral("TForm1/%1TabOff.png").arg(kind)));
+            const QImage lit(folder.filePath(QStringLiteral("TForm1/%1TabOn.png").arg(kind)));
+            QCOMPARE(unlit.size(), QSize(54, 22));
+            QCOMPARE(lit.size(), unlit.size());
+            QVERIFY(lit != unlit);
+        }
     }
 };
 

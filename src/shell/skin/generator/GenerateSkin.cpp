@@ -88,16 +88,9 @@ QImage MainBackground()
         p.drawLine(QPointF(KindCaption(row).left(), KindCaption(row).bottom() + 7.5),
                    QPointF(KindLink(row).right(), KindCaption(row).bottom() + 7.5));
     }
+    // The list's header holds the kind tabs, which are pictures of their own (WriteKindTabs).
     PaintCard(p, ListCard);
-    PaintThumbnailsIcon(p, QRectF(ListCard.left() + 12, ListCard.top() + 12, 17, 17), Palette::Icon);
     PaintSeparator(p, QRectF(ListCard).adjusted(6, 0, -6, 0), PreviewList.top() - 6);
-    // The three kinds of picture the program finds, as tags at the right of the list's header.
-    const std::pair<const char*, QColor> kinds[] = {
-        {"JPG", QColor(0x4E, 0xA1, 0xFF)}, {"GIF", QColor(0x3C, 0xC8, 0x82)}, {"PNG", QColor(0xF0, 0xA5, 0x3A)}};
-    for (int i = 0; i < 3; ++i) {
-        const QRectF tag(ListCard.right() - 12 - (3 - i) * 40 + 6, ListCard.top() + 12, 34, 17);
-        PaintTag(p, tag, QString::fromLatin1(kinds[i].first), kinds[i].second);
-    }
     PaintRecess(p, QRectF(PreviewList).adjusted(-2, -2, 2, 2), 3.0);
     PaintCard(p, CompanionCard);
     // A small star beside the companion product.
@@ -205,6 +198,28 @@ QImage PairPicture(const QImage& background, const WindowSkin& layout, const Pai
     return image;
 }
 
+// The kind tabs of the main window, unlit and lit (the kind on show), each over the background
+// where it lies: TForm1/JPGTabOff.png, TForm1/JPGTabOn.png, and so for GIF and PNG.
+bool WriteKindTabs(const QImage& background, const QString& folder)
+{
+    const std::pair<const char*, QColor> kinds[] = {
+        {"JPG", QColor(0x4E, 0xA1, 0xFF)}, {"GIF", QColor(0x3C, 0xC8, 0x82)}, {"PNG", QColor(0xF0, 0xA5, 0x3A)}};
+    bool ok = true;
+    for (int kind = 0; kind < 3; ++kind) {
+        const QRect at = MainLayout::KindTab(kind);
+        const QString name = QString::fromLatin1(kinds[kind].first);
+        for (const bool lit : {false, true}) {
+            QImage tab = background.copy(at);
+            QPainter p;
+            BeginPainter(p, tab);
+            PaintKindTab(p, QRectF(0, 0, at.width(), at.height()), name, kinds[kind].second, lit);
+            p.end();
+            ok = Save(tab, folder, QStringLiteral("TForm1/%1Tab%2.png").arg(name, lit ? "On" : "Off")) && ok;
+        }
+    }
+    return ok;
+}
+
 bool WriteWindow(const WindowSkin& layout, const QString& folder)
 {
     const QImage background = layout.Name == "TForm1" ? MainBackground() : DialogBackground(layout, LookOf(layout.Name));
@@ -215,6 +230,8 @@ bool WriteWindow(const WindowSkin& layout, const QString& folder)
         ok = Save(PairPicture(background, layout, pair, false), folder, window + "/" + name + "A.png") && ok;
         ok = Save(PairPicture(background, layout, pair, true), folder, window + "/" + name + "B.png") && ok;
     }
+    if (layout.Name == "TForm1")
+        ok = WriteKindTabs(background, folder) && ok;
     if (layout.Name == "TForm4c") {
         // The check box of the note, drawn over the skin where it lies.
         const QRect at(80, 166, 17, 17);

@@ -96,6 +96,7 @@ const std::vector<Text> TextTable = {
     {"Options", "ThoroughHint",
      "Slower: also finds camera photos, follows every picture to its end and keeps the names the file system still "
      "holds"},
+    {"Options", "ThoroughNote", "Slower: finds camera photos, whole pictures and original names"},
     {"Buttons", "Save", "Save"},
     {"About", "Version", "Version"},
     {"About", "Website", "Website"},

@@ -53,7 +53,7 @@ private slots:
         QTemporaryDir folder;
         RunGenerator(folder.path());
         const QList<std::pair<QString, QSize>> sizes = {
-            {"TForm1/WndImage.png", {706, 560}}, {"TForm2/WndImage.png", {320, 190}},
+            {"TForm1/WndImage.png", {706, 560}}, {"TForm2/WndImage.png", {320, 250}},
             {"TForm3a/WndImage.png", {400, 231}}, {"TForm4c/WndImage.png", {320, 240}},
             {"TForm1/TopButton5B.png", {36, 22}}, {"TForm1/Button2A.png", {144, 60}},
             {"TForm2/Button1A.png", {31, 25}}, {"TForm4b/Button2B.png", {93, 30}}};

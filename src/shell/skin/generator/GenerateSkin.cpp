@@ -135,9 +135,9 @@ DialogLook LookOf(const std::string& name)
     DialogLook look;
     const QRectF badge(290, 8, 18, 18);
     if (name == "TForm2") {
-        // The card holds the folder and the Thorough search box beneath it.
-        look.footerTop = 143;
-        look.cards = {QRectF(10, 40, 300, 97)};
+        // The card holds the folder, and beneath it the Thorough search box with its explanation.
+        look.footerTop = 188;
+        look.cards = {QRectF(10, 40, 300, 142)};
         look.recesses = {QRectF(15, 87, 253, 24)};
         look.decorate = [badge](QPainter& p) { PaintGear(p, badge, Palette::Icon); };
     } else if (name == "TForm3a") {

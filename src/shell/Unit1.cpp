@@ -3,6 +3,7 @@
 #include "settings/InstallReport.h"
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
+#include "shell/DesktopApplications.h"
 #include "shell/DeviceMonitor.h"
 #include "shell/HelpFile.h"
 #include "shell/KindTab.h"
@@ -363,8 +364,22 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::TopButton2Click()
 {
-    if (!OpenHelp(QString::fromStdString(ProgramFolder)))
+    const QString help = HelpFileToOpen(QString::fromStdString(ProgramFolder));
+    if (help.isEmpty())
         ShowInformation(LanguageText("Messages", "HelpNotFound", "Help file not found!"));
+    else
+        OpenOrReport(help);
+}
+
+void TForm1::OpenOrReport(const QString& path)
+{
+    if (OpenInApplication(path))
+        return;
+    // The path on a line of its own; having no spaces to wrap at, it may wrap after each folder.
+    QString breakable = path;
+    breakable.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    ShowInformation(LanguageText("Messages", "NoApplication", "No application on this computer opens this file:")
+                    + QLatin1Char('\n') + breakable);
 }
 
 void TForm1::TopButton4Click()

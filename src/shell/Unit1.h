@@ -187,6 +187,10 @@ private:
     void UnlockWindow();
     void ShowEmptyLatestFinds();
 
+    // Opens the file in the desktop's application for its type, or tells the user that there is
+    // none, naming the file.
+    void OpenOrReport(const QString& path);
+
     // The kind the list now shows (none after a Find) and whether that kind has no finds.
     void ShowKindOnList(std::optional<ImageKind> kind, bool withoutFinds);
 

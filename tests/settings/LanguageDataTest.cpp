@@ -81,6 +81,7 @@ const std::vector<Text> TextTable = {
     {"File", "Message15", "file(s) no longer decode from the volume and were not written!"},
     {"File", "Message16", "file(s) not written: the restore was stopped!"},
     {"Messages", "HelpNotFound", "Help file not found!"},
+    {"Messages", "NoApplication", "No application on this computer opens this file:"},
     {"Messages", "Information", "Information"},
     {"Messages", "Confirmation", "Confirmation"},
     {"Buttons", "Yes", "Yes"},

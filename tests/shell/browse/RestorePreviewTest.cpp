@@ -309,6 +309,27 @@ void RestorePreviewTest::previewOfARejectedFindOrAnUnwritableFile()
     form_->Finds = std::move(scanned);
 }
 
+void RestorePreviewTest::previewWithoutAViewerSaysSo()
+{
+    // The desktop has nothing for PNG pictures: the preview is written, nothing is started, and
+    // the message names the file.
+    UseImageViewer(false);
+    UrlRecorder viewer({QStringLiteral("file")});
+    Fill("png");
+    ClickItem(form_->PreviewList, 0);
+    DialogScript script;
+    script.Close();
+    form_->PreviewItem->trigger();
+    UseImageViewer(true);
+    const std::string path = PreviewFilePath(TempFolder, ImageKind::Png);
+    QCOMPARE(script.Left(), 0u);
+    QCOMPARE(script.Seen.size(), 1);
+    QCOMPARE(script.Seen.first().remove(QChar(0x200B)),
+             QStringLiteral("TForm4a: No application on this computer opens this file:\n") + QString::fromStdString(path));
+    QVERIFY(viewer.Opened.isEmpty());
+    QVERIFY(fs::exists(path));
+}
+
 void RestorePreviewTest::sameVolumeFolderIsQuestioned()
 {
     if (::geteuid() != 0 || !fs::exists("/dev/fuse"))

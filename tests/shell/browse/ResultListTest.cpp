@@ -42,6 +42,20 @@ QList<bool> LitTabs(const TForm1& form)
     return {form.JPGTab->Lit(), form.GIFTab->Lit(), form.PngTab->Lit()};
 }
 
+// Runs act once, from the fill's message pump, as soon as the list holds an item: a Stop pressed
+// then has something to keep, however slow the machine.
+void OnceTheListFills(QListWidget* list, QTimer& poll, std::function<void()> act)
+{
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, list, [list, &poll, act] {
+        if (list->count() == 0)
+            return;
+        poll.stop();
+        act();
+    });
+    poll.start();
+}
+
 QStringList ShownCaptions(const QListWidget* list)
 {
     QStringList captions;
@@ -211,7 +225,8 @@ void ResultListTest::kindTabsShowTheirKindAsTheLinksDo()
     GiveFinds(20000, 0);
     DialogScript script;
     script.Yes();
-    QTimer::singleShot(30, form_.get(), [&] { ClickPair(form_.get(), "Button1"); });
+    QTimer poll;
+    OnceTheListFills(list, poll, [&] { ClickPair(form_.get(), "Button1"); });
     ClickLink(form_->JPGTab);
     QCOMPARE(script.Left(), 0u);
     QVERIFY(list->count() > 0 && list->count() < 20000);
@@ -275,7 +290,8 @@ void ResultListTest::stopDuringAFillKeepsWhatWasAdded()
     QString buttonDuringFill;
     DialogScript script;
     script.Yes();
-    QTimer::singleShot(30, form_.get(), [&] {
+    QTimer poll;
+    OnceTheListFills(form_->PreviewList, poll, [&] {
         buttonDuringFill = form_->Button1Label->text();
         // The menu's Restore is no Stop of a fill and starts no restore inside it.
         form_->RestoreItem->trigger();

@@ -60,8 +60,9 @@ std::string ThoroughKey(const ThoroughFind& find);
 // not already taken by one of them. Each accepted picture is added to thorough first and then
 // recorded in finds (RecordFind), so a FoundView call for it can look the record up. Emptying
 // finds beforehand is the caller's, as for the default scan; thorough is emptied here.
-// Pumps the host once per cluster walked and per file read, moves the gauge by clusters walked,
-// and ends once a stop is confirmed. Reads through ReadVolumeSectors only; never throws.
+// Pumps the host once per cluster walked and per file read, moves the gauge over the named files'
+// bytes and then the clusters walked (to 100 when the walk was not stopped), and ends once a stop
+// is confirmed. Reads through ReadVolumeSectors only; never throws.
 // With jobs above 1 the named files, and then the carved pictures, are graded on that many
 // threads of their own while the calling one walks, pumps and records them in order: the finds
 // are the same as with one.

@@ -140,6 +140,9 @@ public:
         if (!NamedFiles())
             return;
         Carve();
+        // The last steps leave the gauge short of the end it reached.
+        if (host_.OperationRunning())
+            GaugeTo(100);
     }
 
 private:
@@ -148,6 +151,24 @@ private:
         host_.PumpMessages();
         return !host_.OperationRunning();
     }
+
+    // The gauge runs over the whole walk: the named files' bytes first, then the volume's
+    // clusters. It catches up at each step, so a few large named files move it as far as their
+    // bytes go.
+    void GaugeAt(std::uint64_t done)
+    {
+        const std::uint64_t total = namedBytes_ + (space_.End() - space_.First()) * space_.ClusterBytes();
+        GaugeTo(static_cast<int>(std::min<std::uint64_t>(100, done * 100 / total)));
+    }
+
+    void GaugeTo(int percent)
+    {
+        for (int point = 0; point < 100 && host_.GaugePercent() < percent; ++point)
+            host_.AdvanceGauge();
+    }
+
+    // What a named file weighs on the gauge: the bytes read for it at most.
+    static std::uint64_t GaugeBytes(const DeletedFile& file) { return std::min<std::uint64_t>(file.Size, ThoroughPictureCap); }
 
     // Deleted files whose clusters are all still free and whose bytes are a picture, recorded in
     // the order the file system lists them. False once a stop is confirmed.
@@ -159,14 +180,19 @@ private:
         } catch (const std::exception&) {
             // Without the list the carving walk still finds the pictures, nameless.
         }
+        for (const DeletedFile& file : files)
+            namedBytes_ += GaugeBytes(file);
         if (jobs_ > 1 && files.size() > 1) {
             if (const auto done = NamedFilesOnThreads(files))
                 return *done;
         }
         std::vector<std::uint8_t> bytes;
+        std::uint64_t done = 0;
         for (DeletedFile& file : files) {
             if (Stopped())
                 return false;
+            GaugeAt(done);
+            done += GaugeBytes(file);
             // Reading a file that a find already holds would only be wasted.
             if (!file.ResidentData.empty() || !ExtentsTaken(file.Extents, file.Size)) {
                 NamedFind named = GradeNamedFile(file, bytes, finds_.Pictures());
@@ -199,6 +225,7 @@ private:
         // A few files ahead per thread keep them busy; more would only hold finds in memory.
         const std::size_t ahead = 4 * static_cast<std::size_t>(jobs_);
         std::size_t given = 0;
+        std::uint64_t done = 0;
         for (std::size_t taken = 0; taken < files.size(); ++taken) {
             for (; given < files.size() && given - taken < ahead; ++given) {
                 const DeletedFile* file = &files[given];
@@ -206,6 +233,8 @@ private:
             }
             if (Stopped())
                 return false;
+            GaugeAt(done);
+            done += GaugeBytes(files[taken]);
             std::optional<NamedFind> named = work.TakeOldest([this] { return !Stopped(); });
             if (!named)
                 return false;
@@ -397,7 +426,7 @@ private:
             while (walkAt_ < space_.End()) {
                 if (Stopped())
                     return;
-                StepGauge(host_, walkAt_ - first, total);
+                GaugeAt(namedBytes_ + (walkAt_ - first) * space_.ClusterBytes());
                 host_.ScanPosition((walkAt_ - first) * space_.ClusterBytes(), total * space_.ClusterBytes());
                 walkAt_ += Step(walkAt_);
                 if (stopped_)
@@ -576,6 +605,7 @@ private:
     std::uint64_t measureStep_ = 1;
     PixelBitmap decoded_;
     bool stopped_ = false;            // a stop was confirmed inside a step
+    std::uint64_t namedBytes_ = 0;    // what the named files weigh on the gauge
     // The threads grading carved pictures, when jobs_ is above 1, and the pictures and bytes
     // given to them and not yet settled.
     std::optional<OrderedWork<PictureObjects, CarvedGrade>> grading_;

@@ -12,11 +12,9 @@
 #include "shell/dialogs/MessageDialogs.h"
 #include "volume/Unit0.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QThread>
-#include <QUrl>
 
 #include <unistd.h>
 
@@ -100,5 +98,5 @@ void TForm1::PreviewItemClick()
     QThread::msleep(800);
     const QString file = QString::fromStdString(path);
     if (QFileInfo::exists(file))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        OpenOrReport(file);
 }

@@ -31,9 +31,7 @@ void EnableCommands(TForm1& form, bool enabled)
     form.DeSelectLabel->setEnabled(enabled);
     form.SetPairEnabled("Button1", enabled);
     form.SetPairEnabled("Button3", enabled);
-    form.JPGLabel3->setEnabled(enabled);
-    form.GIFLabel3->setEnabled(enabled);
-    form.PngLabel3->setEnabled(enabled);
+    form.EnableViewAll(enabled);
 }
 
 // Asks before writing into the volume being scanned: every file written there may take the free

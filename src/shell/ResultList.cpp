@@ -5,6 +5,9 @@
 #include "recovery/ThoroughRestore.h"
 #include "recovery/WriteFind.h"
 #include "settings/LanguageFiles.h"
+#include "shell/KindTab.h"
+#include "shell/LinkLabel.h"
+#include "shell/ThumbnailDelegate.h"
 #include "shell/dialogs/MessageText.h"
 
 #include <QComboBox>
@@ -69,6 +72,17 @@ std::optional<ImageKind> ThoroughKindOfItem(const QListWidgetItem& item)
     return std::nullopt;
 }
 
+// What the list says in its middle when the kind on show has no finds.
+QString NoFindsText(ImageKind kind)
+{
+    switch (kind) {
+    case ImageKind::Jpg: return LanguageText("Process", "NoJPG", "No JPG pictures found");
+    case ImageKind::Gif: return LanguageText("Process", "NoGIF", "No GIF pictures found");
+    case ImageKind::Png: return LanguageText("Process", "NoPNG", "No PNG pictures found");
+    }
+    return {};
+}
+
 void MakeCurrentWithoutSelecting(QListWidget* list, int row)
 {
     list->selectionModel()->setCurrentIndex(list->model()->index(row, 0), QItemSelectionModel::NoUpdate);
@@ -100,6 +114,27 @@ void TForm1::SetUpPreviewList()
     palette.setColor(QPalette::HighlightedText, Qt::white);
     PreviewList->setPalette(palette);
     PreviewList->setFrameShape(QFrame::Box);
+    PreviewList->setItemDelegate(new ThumbnailDelegate(PreviewCell, PreviewList));
+}
+
+void TForm1::EnableViewAll(bool enabled)
+{
+    JPGLabel3->setEnabled(enabled);
+    GIFLabel3->setEnabled(enabled);
+    PngLabel3->setEnabled(enabled);
+    JPGTab->setEnabled(enabled);
+    GIFTab->setEnabled(enabled);
+    PngTab->setEnabled(enabled);
+}
+
+void TForm1::ShowKindOnList(std::optional<ImageKind> kind, bool withoutFinds)
+{
+    JPGTab->SetLit(kind == ImageKind::Jpg);
+    GIFTab->SetLit(kind == ImageKind::Gif);
+    PngTab->SetLit(kind == ImageKind::Png);
+    if (kind && withoutFinds)
+        EmptyLabel->setText(NoFindsText(*kind));
+    EmptyLabel->setVisible(kind && withoutFinds);
 }
 
 void TForm1::FillPreviewList(std::string_view section, const ThumbnailList& images)
@@ -108,6 +143,8 @@ void TForm1::FillPreviewList(std::string_view section, const ThumbnailList& imag
         return;
     PreviewList->clear();
     const std::vector<std::string> keys = SectionKeys(Finds->List(), section);
+    const std::optional<ImageKind> kind = KindOfSection(section);
+    ShowKindOnList(kind, keys.empty());
     if (keys.empty())
         return;
 
@@ -117,7 +154,6 @@ void TForm1::FillPreviewList(std::string_view section, const ThumbnailList& imag
     SetPairEnabled("Button3", false);
     ::OperationRunning = true;
 
-    const std::optional<ImageKind> kind = KindOfSection(section);
     const int count = static_cast<int>(keys.size());
     for (int i = 0; i < count; ++i) {
         QCoreApplication::processEvents();

@@ -3,8 +3,10 @@
 #include "settings/InstallReport.h"
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
+#include "shell/DesktopApplications.h"
 #include "shell/DeviceMonitor.h"
 #include "shell/HelpFile.h"
+#include "shell/KindTab.h"
 #include "shell/LinkLabel.h"
 #include "shell/Links.h"
 #include "shell/PictureImage.h"
@@ -212,6 +214,22 @@ void TForm1::CreateControls()
     PreviewList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PreviewList->setContextMenuPolicy(Qt::CustomContextMenu);
     SetUpPreviewList();
+    const char* tabNames[] = {"JPGTab", "GIFTab", "PngTab"};
+    const char* tabPictures[] = {"JPG", "GIF", "PNG"};
+    KindTab** tabs[] = {&JPGTab, &GIFTab, &PngTab};
+    for (int kind = 0; kind < 3; ++kind) {
+        const QString picture = QStringLiteral(":/skin/TForm1/%1Tab").arg(QLatin1String(tabPictures[kind]));
+        auto* tab = new KindTab(picture + QStringLiteral("Off.png"), picture + QStringLiteral("On.png"), this);
+        tab->setObjectName(QString::fromLatin1(tabNames[kind]));
+        tab->setGeometry(MainLayout::KindTab(kind));
+        *tabs[kind] = tab;
+    }
+    // Drawn over the list's middle; clicks go through to the list.
+    EmptyLabel = TextLabel(PreviewList, "EmptyLabel", PreviewList->rect().adjusted(20, 0, -20, 0),
+                           WindowFont(Verdana, 13), LabelColour, Qt::AlignCenter);
+    EmptyLabel->setWordWrap(true);
+    EmptyLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    EmptyLabel->hide();
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PreviewItem = PopupMenu1->addAction(QString());
@@ -252,6 +270,9 @@ void TForm1::SetTexts()
     JPGLabel3->setToolTip(viewAll);
     GIFLabel3->setToolTip(viewAll);
     PngLabel3->setToolTip(viewAll);
+    JPGTab->setToolTip(viewAll);
+    GIFTab->setToolTip(viewAll);
+    PngTab->setToolTip(viewAll);
     SummaryLabel1->setText(LanguageText("Process", "Summary", "Summary"));
     AdsLabel1->setText(LanguageText("Vantrel", "Message1", "Want more performance?"));
     AdsLabel2->setText(LanguageText("Vantrel", "Message2", "Try Vantrel!"));
@@ -289,6 +310,10 @@ void TForm1::ConnectHandlers()
     JPGLabel3->OnClick([this] { JPGLabel3Click(); });
     GIFLabel3->OnClick([this] { GIFLabel3Click(); });
     PngLabel3->OnClick([this] { PngLabel3Click(); });
+    // A tab is its kind's ">>>" in another place.
+    JPGTab->OnClick([this] { JPGLabel3Click(); });
+    GIFTab->OnClick([this] { GIFLabel3Click(); });
+    PngTab->OnClick([this] { PngLabel3Click(); });
     SelectLabel->OnClick([this] { SelectLabelClick(); });
     DeSelectLabel->OnClick([this] { DeselectLabelClick(); });
     AdsLabel2->OnClick([this] { AdsLabel2Click(); });
@@ -339,8 +364,22 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::TopButton2Click()
 {
-    if (!OpenHelp(QString::fromStdString(ProgramFolder)))
+    const QString help = HelpFileToOpen(QString::fromStdString(ProgramFolder));
+    if (help.isEmpty())
         ShowInformation(LanguageText("Messages", "HelpNotFound", "Help file not found!"));
+    else
+        OpenOrReport(help);
+}
+
+void TForm1::OpenOrReport(const QString& path)
+{
+    if (OpenInApplication(path))
+        return;
+    // The path on a line of its own; having no spaces to wrap at, it may wrap after each folder.
+    QString breakable = path;
+    breakable.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    ShowInformation(LanguageText("Messages", "NoApplication", "No application on this computer opens this file:")
+                    + QLatin1Char('\n') + breakable);
 }
 
 void TForm1::TopButton4Click()

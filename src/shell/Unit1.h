@@ -18,6 +18,7 @@
 #include <string_view>
 
 class DeviceMonitor;
+class KindTab;
 class LinkLabel;
 class QAction;
 class QComboBox;
@@ -76,6 +77,8 @@ public:
     // The result list: every find of one kind as its thumbnail and caption (ResultList.cpp).
     void FillPreviewList(std::string_view section, const ThumbnailList& images);
     void SetUpPreviewList();
+    // The ">>>" links and the kind tabs, which are taken away and given back together.
+    void EnableViewAll(bool enabled);
     // The kind every item of the list is: from the first item's find when it is a thorough
     // find, else from the ending of its caption. None for an empty list or a caption of no kind.
     std::optional<ImageKind> PreviewListKind() const;
@@ -128,6 +131,12 @@ public:
     QLabel* AdsLabel1 = nullptr;
     LinkLabel* AdsLabel2 = nullptr;
     QListWidget* PreviewList = nullptr;
+    // Over the list: the kind tabs, the lit one the kind on show; in its middle, what an empty
+    // list of that kind means.
+    KindTab* JPGTab = nullptr;
+    KindTab* GIFTab = nullptr;
+    KindTab* PngTab = nullptr;
+    QLabel* EmptyLabel = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* PreviewItem = nullptr;
     QAction* RestoreItem = nullptr;
@@ -177,6 +186,13 @@ private:
     void LockWindow();
     void UnlockWindow();
     void ShowEmptyLatestFinds();
+
+    // Opens the file in the desktop's application for its type, or tells the user that there is
+    // none, naming the file.
+    void OpenOrReport(const QString& path);
+
+    // The kind the list now shows (none after a Find) and whether that kind has no finds.
+    void ShowKindOnList(std::optional<ImageKind> kind, bool withoutFinds);
 
     QLabel* LatestFindView(ImageKind kind) const;
     QLabel* CountLabel(ImageKind kind) const;

@@ -81,10 +81,9 @@ void TForm1::ResetResults()
     PngLabel2->setText(QStringLiteral("0"));
     SummaryLabel2->setText(QStringLiteral("0"));
     ShowEmptyLatestFinds();
-    JPGLabel3->setEnabled(false);
-    GIFLabel3->setEnabled(false);
-    PngLabel3->setEnabled(false);
+    EnableViewAll(false);
     PreviewList->clear();
+    ShowKindOnList(std::nullopt, false);
     PreviewList->setEnabled(false);
     // Empties FoundList and the counters; the thumbnail lists follow through ResultsEmptied.
     Finds->Reset();
@@ -112,9 +111,7 @@ void TForm1::UnlockWindow()
     SetPairCaption("Button1", LanguageText("Buttons", "Find", "Find"));
     SetPairEnabled("Button2", true);
     SetPairEnabled("Button3", true);
-    JPGLabel3->setEnabled(true);
-    GIFLabel3->setEnabled(true);
-    PngLabel3->setEnabled(true);
+    EnableViewAll(true);
     PreviewList->setEnabled(true);
 }
 

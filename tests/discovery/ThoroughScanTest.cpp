@@ -73,8 +73,8 @@ TEST(ThoroughScan, RecordsEveryFindInFoundListUnderItsRecordsKey)
     EXPECT_GT(carved.Length, std::uint64_t{1} << 20) << "followed over more than one read";
     ASSERT_EQ(carved.Extents.size(), 1u);
     EXPECT_EQ(carved.Extents[0].FirstCluster, carved.FirstCluster);
-    // By clusters walked: the last one walked is 99 per cent of the way.
-    EXPECT_EQ(host.GaugeAdvances, 99u);
+    // Over the named files and then the clusters, one point at a time, to the end of the walk.
+    EXPECT_EQ(host.GaugeAdvances, 100u);
 
     // A second scan starts its records afresh, as FoundImages is emptied with it.
     finds.Reset();
@@ -104,6 +104,9 @@ TEST(ThoroughScan, AStopEndsTheScanWithTheFindsSoFar)
         EXPECT_EQ(host.Pumps, c.StopAt) << "nothing more is done once the stop is seen";
         EXPECT_EQ(thorough.Count(), c.Finds) << c.StopAt;
         EXPECT_EQ(static_cast<std::size_t>(finds.TotalCount()), thorough.Count());
+        // Reading the named files moved the gauge, and a stopped walk leaves it short of the end.
+        EXPECT_EQ(host.GaugeAdvances > 0, c.Finds > 0) << c.StopAt;
+        EXPECT_LT(host.GaugePercent(), 100);
     }
 }
 

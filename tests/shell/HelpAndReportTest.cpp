@@ -7,6 +7,7 @@
 
 #include "platform/RegistryStore.h"
 #include "settings/RegUnit.h"
+#include "shell/DesktopApplications.h"
 #include "shell/HelpFile.h"
 #include "shell/dialogs/MessageDialogs.h"
 #include "shell/dialogs/Unit4b.h"
@@ -122,20 +123,22 @@ private slots:
         QCOMPARE(lookup(), QStringList{QStringLiteral("viewer.desktop")});
     }
 
-    // Help pressed on the real window with the files of each case beside it.
+    // Help pressed on the real window with the files of each case beside it: what it opens, or
+    // what it says when there is nothing to open or nothing on the desktop opens it.
     void helpButtonOpensWhatThereIs()
     {
         struct Case {
             const char* name;
             bool compiled, pages, viewer;
-            const char* opened;   // file name under the program folder, or nullptr for the message
+            const char* file;   // under the program folder: opened, or named in the message
+            bool opens;
         };
         const Case cases[] = {
-            {"compiled help with a viewer", true, true, true, "Quillory.chm"},
-            {"compiled help, no viewer", true, true, false, "help/index.html"},
-            {"pages only", false, true, true, "help/index.html"},
-            {"compiled help only", true, false, false, "Quillory.chm"},
-            {"neither", false, false, true, nullptr},
+            {"compiled help with a viewer", true, true, true, "Quillory.chm", true},
+            {"compiled help, no viewer", true, true, false, "help/index.html", false},
+            {"pages only", false, true, true, "help/index.html", true},
+            {"compiled help only", true, false, false, "Quillory.chm", false},
+            {"neither", false, false, true, nullptr, false},
         };
         const std::string programFolder = ProgramFolder;
         for (const Case& c : cases) {
@@ -155,7 +158,7 @@ private slots:
             ProgramFolder = folder.toStdString();
             // Armed only where a dialog must come: an unanswered one would wait for the next case.
             // Where none may come, a guard that lives for this case alone closes one that does.
-            const auto message = c.opened ? std::make_shared<QString>() : AnswerNextDialog("Button1");
+            const auto message = c.opens ? std::make_shared<QString>() : AnswerNextDialog("Button1");
             QTimer guard;
             QObject::connect(&guard, &QTimer::timeout, [message] {
                 if (auto* dialog = qobject_cast<SkinnedWindow*>(QApplication::activeModalWidget())) {
@@ -163,17 +166,20 @@ private slots:
                     ClickPair(*dialog, "Button1");
                 }
             });
-            if (c.opened)
+            if (c.opens)
                 guard.start(100);
             ClickPair(form, "TopButton2");
             ProgramFolder = programFolder;
 
-            if (c.opened) {
-                QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(folder + QLatin1Char('/') + QLatin1String(c.opened))});
+            const QString file = c.file ? folder + QLatin1Char('/') + QLatin1String(c.file) : QString();
+            if (c.opens) {
+                QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(file)});
                 QVERIFY2(message->isEmpty(), c.name);
             } else {
                 QVERIFY(opened.isEmpty());
-                QCOMPARE(*message, QStringLiteral("Help file not found!"));
+                const QString expected = c.file ? QStringLiteral("No application on this computer opens this file:\n") + file
+                                                : QStringLiteral("Help file not found!");
+                QCOMPARE(message->remove(QChar(0x200B)), expected);
             }
         }
     }

@@ -71,7 +71,7 @@ private slots:
         QTemporaryDir folder;
         RunGenerator(folder.path());
         const QList<std::pair<QString, QSize>> sizes = {
-            {"TForm1/WndImage.png", {706, 560}}, {"TForm2/WndImage.png", {320, 190}},
+            {"TForm1/WndImage.png", {706, 560}}, {"TForm2/WndImage.png", {320, 250}},
             {"TForm3a/WndImage.png", {400, 231}}, {"TForm4c/WndImage.png", {320, 240}},
             {"TForm1/TopButton5B.png", {36, 22}}, {"TForm1/Button2A.png", {144, 60}},
             {"TForm2/Button1A.png", {31, 25}}, {"TForm4b/Button2B.png", {93, 30}}};
@@ -102,6 +102,14 @@ private slots:
         QVERIFY(twins > 40);
         // The lit picture is visibly different from the normal one.
         QVERIFY(QImage(folder.filePath("TForm4a/Button1A.png")) != QImage(folder.filePath("TForm4a/Button1B.png")));
+        // So is a kind tab's: the kind on show is lit.
+        for (const char* kind : {"JPG", "GIF", "PNG"}) {
+            const QImage unlit(folder.filePath(QStringLiteral("TForm1/%1TabOff.png").arg(kind)));
+            const QImage lit(folder.filePath(QStringLiteral("TForm1/%1TabOn.png").arg(kind)));
+            QCOMPARE(unlit.size(), QSize(54, 22));
+            QCOMPARE(lit.size(), unlit.size());
+            QVERIFY(lit != unlit);
+        }
     }
 };
 

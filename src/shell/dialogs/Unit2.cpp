@@ -5,14 +5,29 @@
 #include "shell/skin/SkinLook.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QShowEvent>
 
 QString BrowseForFolder(QWidget* parent, const QString& title, const QString& start)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(parent, title, start);
+    const QString chosen = QFileDialog::getExistingDirectory(parent, title, ChooserStartFolder(start));
     return chosen.isEmpty() ? start : chosen;
+}
+
+QString ChooserStartFolder(const QString& folder)
+{
+    if (QDir::isAbsolutePath(folder)) {
+        for (QString at = QDir::cleanPath(folder);; at = QFileInfo(at).path()) {
+            if (QFileInfo(at).isDir())
+                return at;
+            if (QDir(at).isRoot())
+                break;
+        }
+    }
+    return QDir::homePath();
 }
 
 TForm2::TForm2(QWidget* parent) : SkinnedWindow(OptionsSkin(), parent)
@@ -35,13 +50,18 @@ TForm2::TForm2(QWidget* parent) : SkinnedWindow(OptionsSkin(), parent)
         "QLineEdit { background: #0b1f3a; color: #e6f1ff; border: 1px solid #3f6ea8; border-radius: 2px;"
         " padding: 0 3px; }"));
 
-    // Beneath the folder, in the prompt's colour; a click on its text toggles it too.
+    // Beneath the folder, in the prompt's colour; a click on its text toggles it too. The line
+    // under it starts where the box's text starts.
     Check1 = new QCheckBox(this);
     Check1->setObjectName(QStringLiteral("Check1"));
-    Check1->setGeometry(16, 115, 286, 18);
-    Check1->setFont(SkinFont(SkinFace::Arial, 11));
+    Check1->setGeometry(16, 122, 286, 18);
+    Check1->setFont(SkinFont(SkinFace::Arial, 12));
     Check1->setCursor(Qt::PointingHandCursor);
     Check1->setStyleSheet(SkinControlStyle() + QStringLiteral("QCheckBox { color: #9ECDFF; spacing: 8px; }"));
+    Label2 = MakeSkinLabel(this, QRect(41, 142, 261, 28), SkinFont(SkinFace::Arial, 11), SkinHintBlue,
+                           Qt::AlignLeft | Qt::AlignTop);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setWordWrap(true);
 
     CreateForm();
     OnClick("Button1", [this] { Button1Click(); });
@@ -54,6 +74,7 @@ void TForm2::CreateForm()
     ActionLabel->setText(LanguageText("Buttons", "Options", "Options"));
     Label1->setText(LanguageText("Options", "SelectFolder", "Select folder to save restored files"));
     Check1->setText(LanguageText("Options", "Thorough", "Thorough search"));
+    Label2->setText(LanguageText("Options", "ThoroughNote", "Slower: finds camera photos, whole pictures and original names"));
     // As rich text the hint wraps instead of running across the screen in one line.
     Check1->setToolTip(QStringLiteral("<p>")
                        + LanguageText("Options", "ThoroughHint",

@@ -20,6 +20,7 @@ public:
     QLabel* Label1 = nullptr;
     QLineEdit* Edit1 = nullptr; // the folder being edited; RestoreFolder changes only on Save
     QCheckBox* Check1 = nullptr; // thorough search; ThoroughSearch changes only on Save
+    QLabel* Label2 = nullptr;    // what thorough search does, under its box
 
     void ShowForm();
     void Button1Click(); // browse
@@ -33,6 +34,11 @@ private:
     void CreateForm();
 };
 
-// The folder the user picks in the system's folder picker, titled title and opened at start; start
-// itself when the user cancels.
+// The folder the user picks in the system's folder picker, titled title and opened at
+// ChooserStartFolder(start); start itself when the user cancels.
 QString BrowseForFolder(QWidget* parent, const QString& title, const QString& start);
+
+// Where the picker opens for folder: the folder itself, else the nearest of its parents that
+// exists, else the home folder. Never the working directory: an empty or relative path has no
+// place of its own.
+QString ChooserStartFolder(const QString& folder);

@@ -29,8 +29,9 @@ inline constexpr QRect SummaryCaption{24, 424, 130, 16};  // SummaryLabel1
 inline constexpr QRect SummaryCount{156, 424, 108, 16};   // SummaryLabel2
 inline constexpr QRect ProgressBar{24, 449, 240, 16};     // 200 wide in French
 
-// Right column: the result list with the two selection links under it.
+// Right column: the kind tabs over the result list, the two selection links under it.
 inline constexpr QRect ListCard{282, 38, 412, 439};
+inline constexpr QRect KindTab(int kind) { return {294 + 60 * kind, 45, 54, 22}; } // JPGTab, GIFTab, PngTab
 inline constexpr QRect PreviewList{288, 80, 400, 361};
 inline constexpr int SelectLinksTop = 448;                // DeSelectLabel's right edge at 687
 

@@ -12,6 +12,7 @@ enum class SkinFace { Verdana, Arial };
 inline const QColor SkinTextBlue(0x9E, 0xCD, 0xFF); // prompts and messages
 inline const QColor SkinTitleWhite(Qt::white);      // titles and button captions
 inline const QColor SkinLinkYellow(0xFF, 0xE0, 0x4A);
+inline const QColor SkinHintBlue(0x7F, 0xA6, 0xD4);  // a line that explains the control above it
 
 QFont SkinFont(SkinFace face, int pixelSize, bool bold = false);
 

@@ -52,12 +52,13 @@ WindowSkin MainWindowSkin()
 
 WindowSkin OptionsSkin()
 {
-    WindowSkin layout = Dialog("TForm2", QSize(320, 190), QSize(320, 190), 46); // top of Label1
+    // Taller than the other dialogs: the Thorough search box and its line of explanation need
+    // rows of their own under the folder.
+    WindowSkin layout = Dialog("TForm2", QSize(320, 250), QSize(320, 250), 46); // top of Label1
     layout.Pairs = {
         Pair(layout.Name, "Button1", QRect(271, 87, 31, 25), false),
-        // Lower than the other dialogs' buttons: the Thorough search box needs a row of its own.
-        Pair(layout.Name, "Button2", QRect(58, 150, 93, 30)),
-        Pair(layout.Name, "Button3", QRect(170, 150, 93, 30)),
+        Pair(layout.Name, "Button2", QRect(58, 200, 93, 30)),
+        Pair(layout.Name, "Button3", QRect(170, 200, 93, 30)),
     };
     return layout;
 }

@@ -254,6 +254,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
+    // Under the home the test gave this program: the build tree may be closed to its user.
+    UseTestDesktop(qEnvironmentVariable("HOME").toStdString() + "/desktop");
     QApplication app(argc, argv);
     const auto confirmation = CreateConfirmationDialog();
     AccessWindowPart part;

@@ -1,4 +1,5 @@
 // Runs the browse tests in one process, offscreen, with the Confirmation dialog the program keeps.
+#include "BrowseSupport.h"
 #include "DialogsTest.h"
 #include "ResultListTest.h"
 #include "RestorePreviewTest.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
             std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
         }
     }
+    UseTestDesktop(std::string(QUILLORY_TEST_WORK_DIR) + "/desktop");
     QApplication app(argc, argv);
     const auto confirmation = CreateConfirmationDialog();
     int failed = 0;

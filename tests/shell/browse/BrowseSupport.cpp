@@ -209,6 +209,38 @@ bool DialogScript::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+namespace {
+
+std::string TestDesktop;
+
+} // namespace
+
+void UseTestDesktop(const std::string& root)
+{
+    TestDesktop = root;
+    fs::remove_all(root);
+    fs::create_directories(root + "/data/applications");
+    fs::create_directories(root + "/system-data");
+    fs::create_directories(root + "/system-config");
+    // The type of a file still comes from the system's MIME database.
+    if (fs::exists("/usr/share/mime"))
+        fs::create_directory_symlink("/usr/share/mime", root + "/system-data/mime");
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (root + "/system-data").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (root + "/system-config").c_str(), 1);
+    UseImageViewer(true);
+}
+
+void UseImageViewer(bool installed)
+{
+    const std::string path = TestDesktop + "/data/applications/viewer.desktop";
+    if (installed)
+        std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer %f\n"
+                               "MimeType=image/jpeg;image/gif;image/png;\n";
+    else
+        fs::remove(path);
+}
+
 UrlRecorder::UrlRecorder(const QStringList& schemes) : schemes_(schemes)
 {
     for (const QString& scheme : schemes_)

@@ -93,6 +93,12 @@ private:
     QList<QPointer<QWidget>> answered_;
 };
 
+// XDG folders of the tests alone under root (set before the application starts), so that the
+// machine's own applications do not decide whether a preview opens; with an image viewer
+// registered or not.
+void UseTestDesktop(const std::string& root);
+void UseImageViewer(bool installed);
+
 // Records the addresses the desktop is asked to open instead of opening them.
 class UrlRecorder : public QObject {
     Q_OBJECT

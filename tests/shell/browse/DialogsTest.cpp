@@ -11,6 +11,7 @@
 #include "shell/dialogs/Unit3a.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -170,6 +171,75 @@ void DialogsTest::optionsThoroughSearchIsSavedAndReloaded()
     QCOMPARE(script.Left(), 0u);
     LoadSettings();
     QVERIFY(!ThoroughSearch);
+}
+
+void DialogsTest::optionsExplainsThoroughSearch()
+{
+    QString explanation;
+    QRect box, line, buttons;
+    DialogScript script;
+    script.Then("TForm2", [&](QWidget& w) {
+        auto& options = static_cast<TForm2&>(w);
+        explanation = options.Label2->text();
+        box = options.Check1->geometry();
+        line = options.Label2->geometry();
+        buttons = options.Pair("Button2").A->geometry();
+        ClickPair(&options, "Button3");
+    });
+    ClickPair(form_.get(), "TopButton1");
+    QCOMPARE(script.Left(), 0u);
+    QCOMPARE(explanation, QStringLiteral("Slower: finds camera photos, whole pictures and original names"));
+    // Under the box, beginning where the box's text begins, and well clear of the buttons' footer.
+    QVERIFY(line.top() > box.bottom());
+    QVERIFY(line.left() > box.left() + 17);
+    QVERIFY(line.bottom() + 20 < buttons.top());
+
+    // Every language's words fit the line's box.
+    for (int language = 1; language <= 6; ++language) {
+        LanguageNumber = language;
+        LoadLanguageFile();
+        TForm2 options;
+        const QLabel* label = options.Label2;
+        QVERIFY2(label->text() != explanation || language == 1, qPrintable(label->text()));
+        const QRect needed = label->fontMetrics().boundingRect(label->rect(), Qt::TextWordWrap | label->alignment(), label->text());
+        QVERIFY2(label->rect().contains(needed), qPrintable(label->text()));
+        QVERIFY2(options.Check1->sizeHint().width() <= options.Check1->width(), qPrintable(options.Check1->text()));
+    }
+    LanguageNumber = 1;
+    LoadLanguageFile();
+}
+
+void DialogsTest::chooserStartFolder_data()
+{
+    const QString folder = Q(FreshFolder("chooser"));
+    QTest::addColumn<QString>("restoreFolder");
+    QTest::addColumn<QString>("shownAt");
+    QTest::newRow("the folder") << folder << folder;
+    QTest::newRow("a folder not made yet") << folder + "/Restored/2026" << folder;
+    QTest::newRow("a relative path") << QStringLiteral("Restored") << QDir::homePath();
+    QTest::newRow("none") << QString() << QDir::homePath();
+}
+
+void DialogsTest::chooserStartFolder()
+{
+    QFETCH(QString, restoreFolder);
+    QFETCH(QString, shownAt);
+    RestoreFolder = restoreFolder.toStdString();
+    QString title, shown, editAfterCancel;
+    DialogScript script;
+    script.Then("TForm2", [&](QWidget& w) {
+              auto& options = static_cast<TForm2&>(w);
+              ClickPair(&options, "Button1");
+              editAfterCancel = options.Edit1->text();
+              ClickPair(&options, "Button3");
+          })
+        .Then("QFileDialog", Pick(QString(), &title, &shown));
+    ClickPair(form_.get(), "TopButton1");
+    QCOMPARE(script.Left(), 0u);
+    QCOMPARE(shown, shownAt);
+    QVERIFY(shown != QDir::currentPath());
+    // Cancelled: the folder shown in Options stays as it was.
+    QCOMPARE(editAfterCancel, restoreFolder);
 }
 
 void DialogsTest::optionsAndAboutRefuseWhileAnOperationRuns()

@@ -15,6 +15,9 @@ private slots:
     void optionsCloseAndCancelKeepTheFolder();
     void optionsSaveStoresTheFolderAcrossARestart();
     void optionsThoroughSearchIsSavedAndReloaded();
+    void optionsExplainsThoroughSearch();
+    void chooserStartFolder_data();
+    void chooserStartFolder();
     void optionsAndAboutRefuseWhileAnOperationRuns();
     void aboutShowsVersionTextsAndOpensTheLinks();
     void aboutTexts_data();

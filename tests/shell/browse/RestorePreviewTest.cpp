@@ -5,6 +5,7 @@
 #include "recovery/PreviewFile.h"
 #include "recovery/WriteFind.h"
 #include "settings/RegUnit.h"
+#include "shell/KindTab.h"
 #include "shell/LinkLabel.h"
 #include "shell/Unit1.h"
 #include "volume/Unit0.h"
@@ -97,7 +98,8 @@ void RestorePreviewTest::restoreWritesTheSelectedFindsOfEachKind()
     QVERIFY(!::OperationRunning);
     QVERIFY(form_->ProgressBar->isHidden());
     QCOMPARE(form_->Button2Label->text(), QStringLiteral("Restore"));
-    QVERIFY(form_->Button1A->isEnabled() && form_->DriveBox->isEnabled() && form_->GIFLabel3->isEnabled());
+    QVERIFY(form_->Button1A->isEnabled() && form_->DriveBox->isEnabled() && form_->GIFLabel3->isEnabled()
+            && form_->GIFTab->isEnabled());
 
     // GIF: only the second find is selected, and a folder in the way of the first is reported
     // on its own, not counted. No note any more.
@@ -159,7 +161,7 @@ void RestorePreviewTest::stopEndsTheRestore()
         stopped = true;
         lockedAsItShould = form_->Button2Label->text() == QStringLiteral("Stop") && !form_->Button1A->isEnabled()
             && !form_->DriveBox->isEnabled() && !form_->JPGLabel3->isEnabled() && !form_->SelectLabel->isEnabled()
-            && form_->PreviewList->isEnabled() && form_->ProgressBar->isVisible();
+            && !form_->JPGTab->isEnabled() && form_->PreviewList->isEnabled() && form_->ProgressBar->isVisible();
         if (throughMenu)
             form_->RestoreItem->trigger();
         else
@@ -305,6 +307,27 @@ void RestorePreviewTest::previewOfARejectedFindOrAnUnwritableFile()
     TempFolder = kept;
     QVERIFY(viewer.Opened.isEmpty());
     form_->Finds = std::move(scanned);
+}
+
+void RestorePreviewTest::previewWithoutAViewerSaysSo()
+{
+    // The desktop has nothing for PNG pictures: the preview is written, nothing is started, and
+    // the message names the file.
+    UseImageViewer(false);
+    UrlRecorder viewer({QStringLiteral("file")});
+    Fill("png");
+    ClickItem(form_->PreviewList, 0);
+    DialogScript script;
+    script.Close();
+    form_->PreviewItem->trigger();
+    UseImageViewer(true);
+    const std::string path = PreviewFilePath(TempFolder, ImageKind::Png);
+    QCOMPARE(script.Left(), 0u);
+    QCOMPARE(script.Seen.size(), 1);
+    QCOMPARE(script.Seen.first().remove(QChar(0x200B)),
+             QStringLiteral("TForm4a: No application on this computer opens this file:\n") + QString::fromStdString(path));
+    QVERIFY(viewer.Opened.isEmpty());
+    QVERIFY(fs::exists(path));
 }
 
 void RestorePreviewTest::sameVolumeFolderIsQuestioned()

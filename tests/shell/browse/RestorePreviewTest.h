@@ -21,6 +21,7 @@ private slots:
     void previewWritesTheTopmostSelectedFind_data();
     void previewWritesTheTopmostSelectedFind();
     void previewOfARejectedFindOrAnUnwritableFile();
+    void previewWithoutAViewerSaysSo();
     void sameVolumeFolderIsQuestioned();
 
 private:

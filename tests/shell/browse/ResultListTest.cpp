@@ -2,7 +2,9 @@
 
 #include "BrowseSupport.h"
 
+#include "shell/KindTab.h"
 #include "shell/LinkLabel.h"
+#include "shell/ThumbnailDelegate.h"
 #include "shell/Unit1.h"
 
 #include <QAction>
@@ -32,6 +34,34 @@ QList<int> SelectedRows(const QListWidget* list)
 void ClickLink(LinkLabel* link)
 {
     QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(link->width() / 2, link->height() / 2));
+}
+
+// Which of the JPG, GIF and PNG tabs are lit.
+QList<bool> LitTabs(const TForm1& form)
+{
+    return {form.JPGTab->Lit(), form.GIFTab->Lit(), form.PngTab->Lit()};
+}
+
+// Runs act once, from the fill's message pump, as soon as the list holds an item: a Stop pressed
+// then has something to keep, however slow the machine.
+void OnceTheListFills(QListWidget* list, QTimer& poll, std::function<void()> act)
+{
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, list, [list, &poll, act] {
+        if (list->count() == 0)
+            return;
+        poll.stop();
+        act();
+    });
+    poll.start();
+}
+
+QStringList ShownCaptions(const QListWidget* list)
+{
+    QStringList captions;
+    for (int row = 0; row < list->count(); ++row)
+        captions.append(list->item(row)->text());
+    return captions;
 }
 
 } // namespace
@@ -135,17 +165,105 @@ void ResultListTest::viewAllOfAKindWithoutFindsEmptiesTheList()
     ClickLink(form_->JPGLabel3);
     QCOMPARE(form_->PreviewList->count(), 4);
 
+    QVERIFY(!form_->EmptyLabel->isVisible());
+
     ClickLink(form_->GIFLabel3);
     QCOMPARE(form_->PreviewList->count(), 0);
     QCOMPARE(form_->Button1Label->text(), QStringLiteral("Find"));
     QVERIFY(form_->DriveBox->isEnabled());
     QVERIFY(form_->Button2A->isEnabled());
     QVERIFY(!::OperationRunning);
+    // The list says so in its middle, and the kind's tab is lit all the same.
+    QVERIFY(form_->EmptyLabel->isVisible());
+    QCOMPARE(form_->EmptyLabel->text(), QStringLiteral("No GIF pictures found"));
+    QCOMPARE(form_->EmptyLabel->geometry().center(), form_->PreviewList->rect().center());
+    QCOMPARE(LitTabs(*form_), QList<bool>({false, true, false}));
+
+    // Through its tab the same; a kind with finds takes the words away again.
+    ClickLink(form_->PngTab);
+    QCOMPARE(form_->EmptyLabel->text(), QStringLiteral("No PNG pictures found"));
+    ClickLink(form_->JPGTab);
+    QCOMPARE(form_->PreviewList->count(), 4);
+    QVERIFY(!form_->EmptyLabel->isVisible());
+    ClickLink(form_->GIFTab);
+    QVERIFY(form_->EmptyLabel->isVisible());
 
     // The links do nothing on an empty list.
     ClickLink(form_->SelectLabel);
     ClickLink(form_->DeSelectLabel);
     QCOMPARE(form_->PreviewList->count(), 0);
+}
+
+void ResultListTest::kindTabsShowTheirKindAsTheLinksDo()
+{
+    GiveFinds(4, 4, true);
+    QListWidget* list = form_->PreviewList;
+    QCOMPARE(LitTabs(*form_), QList<bool>({false, false, false}));
+
+    ClickLink(form_->PngTab);
+    QCOMPARE(ShownCaptions(list), QStringList({"Image 1.png", "Image 2.png"}));
+    QCOMPARE(SelectedRows(list), QList<int>({0}));
+    QCOMPARE(LitTabs(*form_), QList<bool>({false, false, true}));
+    QCOMPARE(form_->Button1Label->text(), QStringLiteral("Find"));
+    QVERIFY(!::OperationRunning);
+
+    ClickLink(form_->JPGTab);
+    QCOMPARE(list->count(), 4);
+    QCOMPARE(LitTabs(*form_), QList<bool>({true, false, false}));
+    // A link lights its kind's tab too.
+    ClickLink(form_->PngLabel3);
+    QCOMPARE(LitTabs(*form_), QList<bool>({false, false, true}));
+
+    // While an operation runs a tab does nothing, as a link does nothing.
+    ::OperationRunning = true;
+    ClickLink(form_->JPGTab);
+    QCOMPARE(ShownCaptions(list), QStringList({"Image 1.png", "Image 2.png"}));
+    QCOMPARE(LitTabs(*form_), QList<bool>({false, false, true}));
+    ::OperationRunning = false;
+
+    // A Stop during a fill started from a tab ends it as during a fill started from the link.
+    GiveFinds(20000, 0);
+    DialogScript script;
+    script.Yes();
+    QTimer poll;
+    OnceTheListFills(list, poll, [&] { ClickPair(form_.get(), "Button1"); });
+    ClickLink(form_->JPGTab);
+    QCOMPARE(script.Left(), 0u);
+    QVERIFY(list->count() > 0 && list->count() < 20000);
+    QCOMPARE(LitTabs(*form_), QList<bool>({true, false, false}));
+    QVERIFY(!form_->EmptyLabel->isVisible());
+}
+
+void ResultListTest::selectedFindsAreDrawnApart()
+{
+    // Six finds: one row of four, and the second row with two cells left empty.
+    GiveFinds(6, 6);
+    ClickLink(form_->JPGLabel3);
+    QListWidget* list = form_->PreviewList;
+    ClickLink(form_->SelectLabel);
+    QCOMPARE(SelectedRows(list).size(), 6);
+    QCOMPARE(list->currentRow(), 0);
+
+    const QImage drawn = list->viewport()->grab().toImage();
+    const QRect first = list->visualItemRect(list->item(0));
+    const QRect second = list->visualItemRect(list->item(1));
+    QCOMPARE(second.left(), first.right() + 1);
+    const QRgb empty = drawn.pixel(list->visualItemRect(list->item(5)).translated(first.width() * 2, 0).center());
+    const int y = first.center().y();
+    const int inset = ThumbnailDelegate::Gap + 1;
+    // Between two selected finds the list shows through; each is its own highlight.
+    QCOMPARE(drawn.pixel(first.right() - 1, y), empty);
+    QCOMPARE(drawn.pixel(second.left() + 1, y), empty);
+    QCOMPARE(drawn.pixel(second.left() + inset + 2, y), ThumbnailDelegate::Selected.rgb());
+    // The current find carries its ring; the other selected ones do not.
+    QCOMPARE(drawn.pixel(first.left() + inset, y), ThumbnailDelegate::CurrentRingSelected.rgb());
+    QCOMPARE(drawn.pixel(second.left() + inset, y), ThumbnailDelegate::Selected.rgb());
+
+    // Unselected, the current find still shows where the keyboard is.
+    ClickLink(form_->DeSelectLabel);
+    const QImage cleared = list->viewport()->grab().toImage();
+    QCOMPARE(cleared.pixel(first.left() + inset, y), ThumbnailDelegate::CurrentRing.rgb());
+    QCOMPARE(cleared.pixel(second.left() + inset, y), empty);
 }
 
 void ResultListTest::refusedWhileAnOperationRuns()
@@ -172,7 +290,8 @@ void ResultListTest::stopDuringAFillKeepsWhatWasAdded()
     QString buttonDuringFill;
     DialogScript script;
     script.Yes();
-    QTimer::singleShot(30, form_.get(), [&] {
+    QTimer poll;
+    OnceTheListFills(form_->PreviewList, poll, [&] {
         buttonDuringFill = form_->Button1Label->text();
         // The menu's Restore is no Stop of a fill and starts no restore inside it.
         form_->RestoreItem->trigger();

@@ -16,6 +16,8 @@ private slots:
     void fillShowsEveryFindWithItsThumbnail();
     void selectionByMouseKeyboardAndLinks();
     void viewAllOfAKindWithoutFindsEmptiesTheList();
+    void kindTabsShowTheirKindAsTheLinksDo();
+    void selectedFindsAreDrawnApart();
     void refusedWhileAnOperationRuns();
     void stopDuringAFillKeepsWhatWasAdded();
 

@@ -4,11 +4,13 @@
 
 #include "recovery/PreviewFile.h"
 #include "settings/RegUnit.h"
+#include "shell/KindTab.h"
 #include "shell/LinkLabel.h"
 #include "shell/Unit1.h"
 
 #include <QAction>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -207,4 +209,38 @@ void ThoroughTest::findsOfOneNameStayApart()
     QCOMPARE(Captions(form_->PreviewList), QStringList({"Image 1.jpg"}));
     QVERIFY(!form_->PreviewList->item(0)->data(ThoroughNumberRole).isValid());
     ThoroughSearch = true;
+}
+
+void ThoroughTest::gaugeRunsOverTheWholeWalk()
+{
+    // Each point the gauge takes, with the number of finds shown at that moment.
+    QList<int> points, findsAtPoint;
+    bool tabsTakenAway = true;
+    const auto connection = connect(form_->ProgressBar, &QProgressBar::valueChanged, this, [&](int value) {
+        if (value == 0)
+            return;
+        points.append(value);
+        findsAtPoint.append(form_->SummaryLabel2->text().toInt());
+        tabsTakenAway = tabsTakenAway && !form_->JPGTab->isEnabled() && !form_->PngTab->isEnabled();
+    });
+    QVERIFY(FindOnImage(*form_, ThoroughVolumes() + "/" + ThoroughVolume + ".img", QStringLiteral("FAT16")));
+    disconnect(connection);
+
+    // One point at a time, to the end.
+    QList<int> expected;
+    for (int point = 1; point <= 100; ++point)
+        expected.append(point);
+    QCOMPARE(points, expected);
+    // The named files come first and move it: it had moved before they were all in.
+    int named = 0;
+    for (ImageKind kind : AllImageKinds)
+        for (const ThoroughFind& find : form_->Thorough.OfKind(kind))
+            named += find.OriginalName.empty() ? 0 : 1;
+    QVERIFY(named > 1);
+    QVERIFY2(findsAtPoint.first() < named, qPrintable(QString::number(findsAtPoint.first())));
+    QCOMPARE(findsAtPoint.last(), static_cast<int>(form_->Thorough.Count()));
+    // The tabs go with the ">>>" links while the Find runs, and come back after it.
+    QVERIFY(tabsTakenAway);
+    QVERIFY(form_->JPGTab->isEnabled() && form_->GIFTab->isEnabled() && form_->PngTab->isEnabled());
+    QVERIFY(!form_->ProgressBar->isVisible());
 }

@@ -17,6 +17,7 @@ private slots:
     void findListsOriginalNamesAndRestoresTheirBytes();
     void previewWritesTheFindsBytes();
     void findsOfOneNameStayApart();
+    void gaugeRunsOverTheWholeWalk();
 
 private:
     std::unique_ptr<TForm1> form_;

@@ -111,16 +111,9 @@ QImage MainBackground(int scale)
         p.drawLine(QPointF(KindCaption(row).left(), KindCaption(row).bottom() + 7.5),
                    QPointF(KindLink(row).right(), KindCaption(row).bottom() + 7.5));
     }
+    // The list's header holds the kind tabs, which are pictures of their own (WriteKindTabs).
     PaintCard(p, ListCard);
-    PaintThumbnailsIcon(p, QRectF(ListCard.left() + 12, ListCard.top() + 12, 17, 17), Palette::Icon);
     PaintSeparator(p, QRectF(ListCard).adjusted(6, 0, -6, 0), PreviewList.top() - 6);
-    // The three kinds of picture the program finds, as tags at the right of the list's header.
-    const std::pair<const char*, QColor> kinds[] = {
-        {"JPG", QColor(0x4E, 0xA1, 0xFF)}, {"GIF", QColor(0x3C, 0xC8, 0x82)}, {"PNG", QColor(0xF0, 0xA5, 0x3A)}};
-    for (int i = 0; i < 3; ++i) {
-        const QRectF tag(ListCard.right() - 12 - (3 - i) * 40 + 6, ListCard.top() + 12, 34, 17);
-        PaintTag(p, tag, QString::fromLatin1(kinds[i].first), kinds[i].second);
-    }
     PaintRecess(p, QRectF(PreviewList).adjusted(-2, -2, 2, 2), 3.0);
     PaintCard(p, CompanionCard);
     // A small star beside the companion product.
@@ -166,9 +159,9 @@ DialogLook LookOf(const std::string& name)
     DialogLook look;
     const QRectF badge(290, 8, 18, 18);
     if (name == "TForm2") {
-        // The card holds the folder and the Thorough search box beneath it.
-        look.footerTop = 143;
-        look.cards = {QRectF(10, 40, 300, 97)};
+        // The card holds the folder, and beneath it the Thorough search box with its explanation.
+        look.footerTop = 188;
+        look.cards = {QRectF(10, 40, 300, 142)};
         look.recesses = {QRectF(15, 87, 253, 24)};
         look.decorate = [badge](QPainter& p) { PaintGear(p, badge, Palette::Icon); };
     } else if (name == "TForm3a") {
@@ -229,6 +222,28 @@ QImage PairPicture(const QImage& background, const WindowSkin& layout, const Pai
     return image;
 }
 
+// The kind tabs of the main window, unlit and lit (the kind on show), each over the background
+// where it lies: TForm1/JPGTabOff.png, TForm1/JPGTabOn.png, and so for GIF and PNG.
+bool WriteKindTabs(const QImage& background, const QString& folder)
+{
+    const std::pair<const char*, QColor> kinds[] = {
+        {"JPG", QColor(0x4E, 0xA1, 0xFF)}, {"GIF", QColor(0x3C, 0xC8, 0x82)}, {"PNG", QColor(0xF0, 0xA5, 0x3A)}};
+    bool ok = true;
+    for (int kind = 0; kind < 3; ++kind) {
+        const QRect at = MainLayout::KindTab(kind);
+        const QString name = QString::fromLatin1(kinds[kind].first);
+        for (const bool lit : {false, true}) {
+            QImage tab = CutOut(background, at);
+            QPainter p;
+            BeginPainter(p, tab);
+            PaintKindTab(p, QRectF(0, 0, at.width(), at.height()), name, kinds[kind].second, lit);
+            p.end();
+            ok = Save(tab, folder, QStringLiteral("TForm1/%1Tab%2").arg(name, lit ? "On" : "Off")) && ok;
+        }
+    }
+    return ok;
+}
+
 bool WriteWindow(const WindowSkin& layout, const QString& folder, int scale)
 {
     const QImage background = layout.Name == "TForm1" ? MainBackground(scale)
@@ -240,6 +255,8 @@ bool WriteWindow(const WindowSkin& layout, const QString& folder, int scale)
         ok = Save(PairPicture(background, layout, pair, false), folder, window + "/" + name + "A") && ok;
         ok = Save(PairPicture(background, layout, pair, true), folder, window + "/" + name + "B") && ok;
     }
+    if (layout.Name == "TForm1")
+        ok = WriteKindTabs(background, folder) && ok;
     if (layout.Name == "TForm4c") {
         // The check box of the note, drawn over the skin where it lies.
         const QRect at(80, 166, 17, 17);

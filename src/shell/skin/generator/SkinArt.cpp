@@ -371,27 +371,6 @@ void PaintWarningBadge(QPainter& p, const QRectF& box)
     p.restore();
 }
 
-void PaintThumbnailsIcon(QPainter& p, const QRectF& box, const QColor& colour)
-{
-    p.save();
-    const double cell = box.width() / 2 - 1.5;
-    p.setPen(Qt::NoPen);
-    for (int row = 0; row < 2; ++row) {
-        for (int col = 0; col < 2; ++col) {
-            const QRectF tile(box.left() + col * (cell + 3), box.top() + row * (cell + 3), cell, cell);
-            p.setBrush(colour);
-            p.drawRoundedRect(tile, 1.5, 1.5);
-            // A tiny mountain in each tile.
-            QPolygonF hill;
-            hill << QPointF(tile.left() + 1, tile.bottom() - 1) << QPointF(tile.center().x() - 0.5, tile.top() + cell * 0.45)
-                 << QPointF(tile.right() - 1, tile.bottom() - 1);
-            p.setBrush(Palette::CardBottom);
-            p.drawPolygon(hill);
-        }
-    }
-    p.restore();
-}
-
 void PaintDriveIcon(QPainter& p, const QRectF& box, const QColor& colour)
 {
     // A disk drive seen from the front: a slab with a lit top face and an activity light.
@@ -416,19 +395,33 @@ void PaintDriveIcon(QPainter& p, const QRectF& box, const QColor& colour)
     p.restore();
 }
 
-void PaintTag(QPainter& p, const QRectF& box, const QString& text, const QColor& colour)
+void PaintKindTab(QPainter& p, const QRectF& box, const QString& text, const QColor& colour, bool lit)
 {
     p.save();
-    p.setPen(QPen(WithAlpha(colour, 200), 1.0));
-    p.setBrush(WithAlpha(colour, 40));
-    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), box.height() / 2, box.height() / 2);
+    const QRectF pill = box.adjusted(1.5, 1.5, -1.5, -1.5);
+    const double radius = pill.height() / 2;
+    if (lit) {
+        // A soft glow around, then the pill filled with the kind's colour.
+        p.setPen(Qt::NoPen);
+        p.setBrush(WithAlpha(colour, 60));
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
+        QLinearGradient fill(pill.topLeft(), pill.bottomLeft());
+        fill.setColorAt(0.0, colour.lighter(125));
+        fill.setColorAt(1.0, colour.darker(112));
+        p.setPen(QPen(colour.lighter(160), 1.0));
+        p.setBrush(fill);
+    } else {
+        p.setPen(QPen(WithAlpha(colour, 170), 1.0));
+        p.setBrush(WithAlpha(colour, 30));
+    }
+    p.drawRoundedRect(pill, radius, radius);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setBold(true);
-    font.setPixelSize(9);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    font.setPixelSize(11);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     p.setFont(font);
-    p.setPen(colour.lighter(125));
-    p.drawText(box, Qt::AlignCenter, text);
+    p.setPen(lit ? Palette::Recess : colour.lighter(125));
+    p.drawText(pill, Qt::AlignCenter, text);
     p.restore();
 }
 

@@ -31,10 +31,10 @@ void PaintMinimizeIcon(QPainter& p, const QRectF& box, const QColor& colour);
 void PaintCloseIcon(QPainter& p, const QRectF& box, const QColor& colour);
 void PaintFolderIcon(QPainter& p, const QRectF& box, bool lit);
 void PaintWarningBadge(QPainter& p, const QRectF& box);
-void PaintThumbnailsIcon(QPainter& p, const QRectF& box, const QColor& colour);
 void PaintDriveIcon(QPainter& p, const QRectF& box, const QColor& colour);
-// A small rounded tag with a short word, tinted with colour.
-void PaintTag(QPainter& p, const QRectF& box, const QString& text, const QColor& colour);
+// A kind tab over the result list: a rounded tag with the kind's name, tinted with its colour;
+// lit (the kind on show), filled with it.
+void PaintKindTab(QPainter& p, const QRectF& box, const QString& text, const QColor& colour, bool lit);
 void PaintCheckBox(QPainter& p, const QRectF& box, bool checked, bool lit);
 
 // The product's mark: a photograph with a recovery arrow. Drawn at any size.

@@ -5,6 +5,7 @@
 #include "cli/SourceCheck.h"
 #include "discovery/FindPreparation.h"
 #include "discovery/FindRun.h"
+#include "platform/ControlCharacters.h"
 
 #include <cstdio>
 #include <memory>
@@ -22,7 +23,10 @@ bool PrepareSource(const std::string& source)
         std::fprintf(stderr, "%s\n", UnreadableImageFileMessage().c_str());
         return false;
     }
-    std::fprintf(stderr, "%s\n", FindPreparationMessage(prepared).c_str());
+    std::string message = FindPreparationMessage(prepared);
+    if (prepared == FindPreparation::DriveNotFound)
+        message += " (" + VisibleText(source) + ")";
+    std::fprintf(stderr, "%s\n", message.c_str());
     if (prepared == FindPreparation::DriveUnreadable)
         std::fputs(AccessHint(OwnCommandLine(), source).c_str(), stderr);
     return false;

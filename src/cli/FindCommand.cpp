@@ -4,6 +4,7 @@
 #include "cli/Jobs.h"
 #include "cli/SourceCheck.h"
 #include "cli/ThoroughCli.h"
+#include "cli/UsageError.h"
 #include "platform/VolumeSession.h"
 
 #include <cstdio>
@@ -14,25 +15,36 @@ int RunFindCommand(std::span<const std::string_view> args)
 {
     std::string source;
     std::optional<int> jobs;
-    bool usage = false;
     bool thorough = false;
-    for (std::size_t i = 0; i < args.size() && !usage; ++i) {
-        if (args[i] == "--thorough" && !thorough) {
+    std::string problem;
+    for (std::size_t i = 0; i < args.size() && problem.empty(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--thorough") {
+            if (thorough)
+                problem = RepeatedOption(arg);
             thorough = true;
-        } else if (args[i] == "--jobs" && i + 1 < args.size() && !jobs) {
-            jobs = ParseJobs(args[++i]);
-            usage = !jobs;
-        } else if (args[i].empty() || args[i].starts_with("-") || !source.empty()) {
-            usage = true;
+        } else if (arg == "--jobs") {
+            if (jobs) {
+                problem = RepeatedOption(arg);
+            } else {
+                jobs = i + 1 < args.size() ? ParseJobs(args[++i]) : std::nullopt;
+                if (!jobs)
+                    problem = BadJobs();
+            }
+        } else if (arg.empty()) {
+            problem = SourceKindMessage(SourceKind::Empty);
+        } else if (arg.starts_with("-")) {
+            problem = UnknownOption(arg);
+        } else if (!source.empty()) {
+            problem = UnexpectedArgument(arg);
         } else {
-            source = args[i];
+            source = arg;
         }
     }
-    if (usage || source.empty()) {
-        ExplainEmptySource(args);
-        std::fputs("usage: quillory-cli find SOURCE [--thorough] [--jobs N]\n", stderr);
-        return 2;
-    }
+    if (problem.empty() && source.empty())
+        problem = MissingSource();
+    if (!problem.empty())
+        return RefuseUsage(problem, "usage: quillory-cli find SOURCE [--thorough] [--jobs N]\n");
     if (!SourceIsUsable(source))
         return 1;
     if (thorough)

@@ -4,6 +4,7 @@
 
 #include "cli/CliScan.h"
 #include "cli/SourceCheck.h"
+#include "cli/UsageError.h"
 #include "platform/VolumeSession.h"
 #include "volume/Unit0.h"
 
@@ -13,11 +14,17 @@
 
 int RunProbeCommand(std::span<const std::string_view> args)
 {
-    if (args.size() != 1 || args.front().empty()) {
-        ExplainEmptySource(args);
-        std::fputs("usage: quillory-cli probe SOURCE\n", stderr);
-        return 2;
-    }
+    std::string problem;
+    if (args.empty())
+        problem = MissingSource();
+    else if (args.front().empty())
+        problem = SourceKindMessage(SourceKind::Empty);
+    else if (args.front().starts_with("-"))
+        problem = UnknownOption(args.front());
+    else if (args.size() > 1)
+        problem = UnexpectedArgument(args[1]);
+    if (!problem.empty())
+        return RefuseUsage(problem, "usage: quillory-cli probe SOURCE\n");
     const std::string source(args.front());
     if (!SourceIsUsable(source))
         return 1;

@@ -4,11 +4,14 @@
 #include "cli/RestoreFinds.h"
 #include "cli/SourceCheck.h"
 #include "cli/ThoroughCli.h"
+#include "cli/UsageError.h"
+#include "platform/ControlCharacters.h"
 #include "platform/SameVolume.h"
 #include "platform/VolumeSession.h"
 #include "recovery/RestoreTally.h"
 #include "settings/LanguageFiles.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -27,55 +30,56 @@ struct RestoreOptions {
     bool Thorough = false;
 };
 
-std::optional<RestoreOptions> ParseOptions(std::span<const std::string_view> args)
+// The options, or nullopt with what is wrong with them in problem.
+std::optional<RestoreOptions> ParseOptions(std::span<const std::string_view> args, std::string& problem)
 {
     RestoreOptions options;
     bool haveSource = false;
     bool haveFolder = false;
     bool haveJobs = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
+    for (std::size_t i = 0; i < args.size() && problem.empty(); ++i) {
         const std::string_view arg = args[i];
-        if (arg == "--thorough") {
-            if (options.Thorough)
-                return std::nullopt;
+        const bool repeated = (arg == "--thorough" && options.Thorough) || (arg == "--jobs" && haveJobs)
+            || (arg == "--to" && haveFolder) || (arg == "--kind" && options.Kind);
+        if (repeated) {
+            problem = RepeatedOption(arg);
+        } else if (arg == "--thorough") {
             options.Thorough = true;
         } else if (arg == "--jobs") {
-            if (haveJobs || i + 1 >= args.size())
-                return std::nullopt;
-            const auto jobs = ParseJobs(args[++i]);
+            const auto jobs = i + 1 < args.size() ? ParseJobs(args[++i]) : std::nullopt;
             if (!jobs)
-                return std::nullopt;
-            options.Jobs = *jobs;
+                problem = BadJobs();
+            options.Jobs = jobs.value_or(options.Jobs);
             haveJobs = true;
-        } else if (arg == "--to" || arg == "--kind") {
+        } else if (arg == "--to") {
             if (i + 1 >= args.size() || args[i + 1].empty())
-                return std::nullopt;
-            const std::string_view value = args[++i];
-            if (arg == "--to") {
-                if (haveFolder)
-                    return std::nullopt;
-                options.Folder = value;
-                haveFolder = true;
-            } else {
-                if (options.Kind)
-                    return std::nullopt;
-                if (value == "jpg")
-                    options.Kind = ImageKind::Jpg;
-                else if (value == "gif")
-                    options.Kind = ImageKind::Gif;
-                else if (value == "png")
-                    options.Kind = ImageKind::Png;
-                else
-                    return std::nullopt;
-            }
-        } else if (arg.starts_with("-") || arg.empty() || haveSource) {
-            return std::nullopt;
+                problem = "--to needs a folder";
+            else
+                options.Folder = args[++i];
+            haveFolder = true;
+        } else if (arg == "--kind") {
+            const std::string_view value = i + 1 < args.size() ? args[++i] : std::string_view();
+            for (ImageKind kind : AllImageKinds)
+                if (value == KeySuffix(kind).substr(1))
+                    options.Kind = kind;
+            if (!options.Kind)
+                problem = "unknown kind '" + VisibleText(value) + "' (use jpg, gif or png)";
+        } else if (arg.empty()) {
+            problem = SourceKindMessage(SourceKind::Empty);
+        } else if (arg.starts_with("-")) {
+            problem = UnknownOption(arg);
+        } else if (haveSource) {
+            problem = UnexpectedArgument(arg);
         } else {
             options.Source = arg;
             haveSource = true;
         }
     }
-    if (!haveSource || !haveFolder)
+    if (problem.empty() && !haveSource)
+        problem = MissingSource();
+    if (problem.empty() && !haveFolder)
+        problem = "--to DIR missing";
+    if (!problem.empty())
         return std::nullopt;
     return options;
 }
@@ -132,12 +136,10 @@ int ReportRestore(const RestoreTally& tally, int setOut)
 
 int RunRestoreCommand(std::span<const std::string_view> args)
 {
-    const auto options = ParseOptions(args);
-    if (!options) {
-        ExplainEmptySource(args);
-        std::fputs(Usage, stderr);
-        return 2;
-    }
+    std::string problem;
+    const auto options = ParseOptions(args, problem);
+    if (!options)
+        return RefuseUsage(problem, Usage);
     if (!SourceIsUsable(options->Source))
         return 1;
 
@@ -153,7 +155,8 @@ int RunRestoreCommand(std::span<const std::string_view> args)
         return 1;
     // Created before the scan, so that a long scan is not spent for a folder that cannot be had.
     if (!CreateRestoreFolder(options->Folder)) {
-        std::fprintf(stderr, "%s\n", RestoreFolderMessage(options->Folder).c_str());
+        const int error = errno;
+        std::fprintf(stderr, "%s\n", RestoreFolderMessage(options->Folder, error).c_str());
         return 1;
     }
 

@@ -1,6 +1,6 @@
 #include "cli/RunOutcome.h"
 
-#include "cli/TerminalScanHost.h"
+#include "cli/StopRequest.h"
 #include "settings/LanguageFiles.h"
 
 #include <atomic>
@@ -35,6 +35,11 @@ bool FlushStandardOutput()
 bool StandardOutputFailed()
 {
     return outputError.load(std::memory_order_relaxed) != 0;
+}
+
+bool OutputReaderGone()
+{
+    return outputError.load(std::memory_order_relaxed) == EPIPE;
 }
 
 int ExitStatus(int commandStatus, int outputError, int stopSignal)

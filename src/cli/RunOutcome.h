@@ -12,6 +12,9 @@ bool FlushStandardOutput();
 // True after a write to standard output failed: scans stop and nothing more is printed there.
 bool StandardOutputFailed();
 
+// True after the reader of standard output went away (EPIPE): the run then ends without a word.
+bool OutputReaderGone();
+
 // The exit status: 128 + the signal for a run stopped by SIGINT (130) or SIGTERM (143); for a
 // closed pipe 141, the status a shell gives any command ended by one; 1 for output that could not
 // be written otherwise; else the command's own status.

@@ -1,8 +1,10 @@
 #include "cli/SourceCheck.h"
 
+#include "platform/ControlCharacters.h"
 #include "settings/LanguageFiles.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -19,6 +21,8 @@ SourceKind ExamineSource(const std::string& source)
         return SourceKind::Pipe;
     if (S_ISCHR(info.st_mode))
         return SourceKind::CharacterDevice;
+    if (S_ISREG(info.st_mode) && info.st_size == 0)
+        return SourceKind::EmptyFile;
     if (S_ISBLK(info.st_mode) || S_ISREG(info.st_mode))
         return SourceKind::Usable;
     return SourceKind::OtherSpecial;
@@ -31,6 +35,9 @@ std::string SourceKindMessage(SourceKind kind)
         return {};
     case SourceKind::Empty:
         return ReadLanguageText("Drive", "Message20", "No source given: SOURCE is empty! Name a block device such as /dev/sdb1 or a disk-image file.");
+    case SourceKind::EmptyFile:
+        return ReadLanguageText("Drive", "Message21",
+                                "The disk-image file is empty: it holds no volume! Name a block device such as /dev/sdb1 or a disk-image file.");
     case SourceKind::Folder:
         return ReadLanguageText("Drive", "Message15", "The source is a folder, not a volume! Name a block device such as /dev/sdb1 or a disk-image file.");
     case SourceKind::Pipe:
@@ -59,21 +66,11 @@ std::string UnreadableImageFileMessage()
     return ReadLanguageText("Drive", "Message19", "The disk-image file cannot be read: you have no permission to read it!");
 }
 
-void ExplainEmptySource(std::span<const std::string_view> args)
-{
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const bool optionValue = i > 0 && args[i - 1].starts_with("--");
-        if (args[i].empty() && !optionValue) {
-            std::fprintf(stderr, "%s\n", SourceKindMessage(SourceKind::Empty).c_str());
-            return;
-        }
-    }
-}
-
-std::string RestoreFolderMessage(const std::string& folder)
+std::string RestoreFolderMessage(const std::string& folder, int error)
 {
     struct stat info {};
     if (::stat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
         return ReadLanguageText("File", "Message14", "The path for restored files names a file, not a folder!");
-    return ReadLanguageText("File", "Message8", "Folder to save restored files does not exist!");
+    return ReadLanguageText("File", "Message8", "Folder to save restored files does not exist!") + " ("
+        + VisibleText(folder) + ": " + std::strerror(error) + ")";
 }

@@ -2,13 +2,13 @@
 // that will not do, the same in every command.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 
 enum class SourceKind {
     Usable,            // missing (the Find command's own check), a block device or a regular file
     Empty,
+    EmptyFile,         // a regular file of no bytes: no volume at all
     Folder,
     Pipe,
     CharacterDevice,
@@ -30,10 +30,7 @@ bool SourceIsUsable(const std::string& source);
 // neither root nor a device group is the fix.
 std::string UnreadableImageFileMessage();
 
-// For a command line refused as bad usage: when one of its words is an empty SOURCE (any empty
-// word that is not the value of an option), says so on stderr before the usage line follows.
-void ExplainEmptySource(std::span<const std::string_view> args);
-
 // Why folder cannot take restored files, for a folder that could not be had: a file (or other
-// non-folder) holds the name, or the folder is missing and cannot be made.
-std::string RestoreFolderMessage(const std::string& folder);
+// non-folder) holds the name, or the folder is missing and cannot be made, followed by the folder
+// and the system's reason (error, the errno of the attempt).
+std::string RestoreFolderMessage(const std::string& folder, int error);

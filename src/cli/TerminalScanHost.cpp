@@ -2,10 +2,9 @@
 
 #include "cli/OrderedDecoding.h"
 #include "cli/RunOutcome.h"
+#include "cli/StopRequest.h"
 #include "volume/Unit0.h"
 
-#include <atomic>
-#include <csignal>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -14,22 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Set by the signal handler, read by the scanning thread and by the threads of a restore. A
-// Ctrl-C's request can be cleared to go on with the next step; SIGTERM's cannot.
-std::atomic<bool> stopRequest{false};
-std::atomic<bool> interrupted{false};
-std::atomic<bool> terminated{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
-
-extern "C" void OnInterrupt(int signal)
-{
-    if (signal == SIGTERM)
-        terminated.store(true, std::memory_order_relaxed);
-    else
-        interrupted.store(true, std::memory_order_relaxed);
-    stopRequest.store(true, std::memory_order_relaxed);
-}
 
 constexpr auto RedrawInterval = std::chrono::milliseconds(100);
 // The clock is read only every so many pumps, so the pump stays a counter and a test.
@@ -56,32 +39,6 @@ int TerminalColumns()
 }
 
 } // namespace
-
-void InstallStopRequestHandler()
-{
-    struct sigaction action{};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-bool StopRequested()
-{
-    return stopRequest.load(std::memory_order_relaxed) || terminated.load(std::memory_order_relaxed);
-}
-
-int StopSignal()
-{
-    if (terminated.load(std::memory_order_relaxed))
-        return SIGTERM;
-    return interrupted.load(std::memory_order_relaxed) ? SIGINT : 0;
-}
-
-void ClearStopRequest()
-{
-    stopRequest.store(false, std::memory_order_relaxed);
-}
 
 TerminalScanHost::TerminalScanHost(FoundImages& finds, bool printFinds)
     : finds_(finds),
@@ -113,6 +70,9 @@ void TerminalScanHost::EndScan()
     decoding_ = nullptr;
     running_ = false;
     ClearBar();
+    // find | head -1: the reader has what it wanted, and a summary would only be noise.
+    if (OutputReaderGone())
+        return;
     char line[256];
     std::snprintf(line, sizeof line, "%d JPG, %d GIF, %d PNG found; %llu of %llu MiB walked in %s%s\n",
                   finds_.Count(ImageKind::Jpg), finds_.Count(ImageKind::Gif), finds_.Count(ImageKind::Png),

@@ -2,6 +2,8 @@
 // closing summary line otherwise), and one stdout line per find.
 #pragma once
 
+// The host's users start, clear and read the stop requests its pump honours.
+#include "cli/StopRequest.h"
 #include "discovery/FoundImages.h"
 #include "discovery/ScanHost.h"
 
@@ -11,14 +13,6 @@ class OrderedDecoding;
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-// Makes Ctrl-C (SIGINT) and SIGTERM stop requests instead of ending the process. Any thread may
-// ask. Clearing forgets a Ctrl-C's request, never SIGTERM's.
-void InstallStopRequestHandler();
-bool StopRequested();
-void ClearStopRequest();
-// The signal that asked for a stop during this run (SIGTERM before SIGINT), 0 when none did.
-int StopSignal();
 
 class TerminalScanHost : public ScanHost, public FoundView {
 public:
@@ -30,7 +24,7 @@ public:
     // candidate is decoded on the spot.
     void BeginScan(OrderedDecoding* decoding = nullptr);
     // Ends it: what is still being decoded is recorded, the operation stops, and the bar gives
-    // way to a closing summary line on stderr.
+    // way to a closing summary line on stderr, unless the reader of stdout went away.
     void EndScan();
     bool WasStopped() const { return stopped_; }
 

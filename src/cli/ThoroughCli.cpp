@@ -1,6 +1,7 @@
 #include "cli/ThoroughCli.h"
 
 #include "cli/CliScan.h"
+#include "platform/ControlCharacters.h"
 #include "platform/VolumeSession.h"
 #include "recovery/ThoroughRestore.h"
 
@@ -19,10 +20,8 @@ std::string ThoroughTerminalHost::FindLine(ImageKind kind, std::string_view key,
     char columns[64];
     std::snprintf(columns, sizeof columns, "\t%" PRIu64 "\t%.*s\t", find->Length, static_cast<int>(grade.size()), grade.data());
     line += columns;
-    // One find, one line: a name is printed as the file system kept it, but never breaks the line
-    // or the columns.
-    for (char c : find->OriginalName)
-        line += c == '\n' || c == '\t' || c == '\r' ? ' ' : c;
+    // One find, one line: a name never breaks the line or the columns, nor speaks to the terminal.
+    line += VisibleText(find->OriginalName);
     return line;
 }
 

@@ -2,6 +2,7 @@
 // same core as the desktop program and never writes to the volume it reads.
 #include "cli/Commands.h"
 #include "cli/RunOutcome.h"
+#include "cli/UsageError.h"
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
 
@@ -87,6 +88,5 @@ int main(int argc, char** argv)
         return FinishRun(RunFindCommand(rest));
     if (command == "restore")
         return FinishRun(RunRestoreCommand(rest));
-    std::fputs(Usage, stderr);
-    return 2;
+    return RefuseUsage(command.starts_with("-") ? UnknownOption(command) : UnknownCommand(command), Usage);
 }

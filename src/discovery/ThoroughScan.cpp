@@ -137,6 +137,8 @@ public:
     {
         if (space_.End() <= space_.First())
             return;
+        // Known before the named files are read, so that a stop among them reports the size.
+        host_.ScanPosition(0, (space_.End() - space_.First()) * space_.ClusterBytes());
         if (!NamedFiles())
             return;
         Carve();

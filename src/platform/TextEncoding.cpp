@@ -23,16 +23,11 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
-struct Decoded {
-    char32_t CodePoint;  // ReplacementCharacter when ill-formed
-    std::size_t Length;  // bytes consumed, at least 1
-    bool WellFormed = true;
-};
+} // namespace
 
-// Decodes one sequence at text[at]. The accepted ranges of the second byte are those of the
-// Unicode table of well-formed sequences, which rules out overlongs, surrogates and values past
-// U+10FFFF without any later check; an ill-formed sequence consumes its longest valid prefix.
-Decoded DecodeOne(std::string_view text, std::size_t at)
+// The accepted ranges of the second byte are those of the Unicode table of well-formed sequences,
+// which rules out overlongs, surrogates and values past U+10FFFF without any later check.
+Utf8Sequence DecodeUtf8Sequence(std::string_view text, std::size_t at)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
@@ -76,15 +71,13 @@ Decoded DecodeOne(std::string_view text, std::size_t at)
     return {cp, length};
 }
 
-} // namespace
-
 std::string RepairUtf8(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
-        const Decoded d = DecodeOne(text, at);
+        const Utf8Sequence d = DecodeUtf8Sequence(text, at);
         if (!d.WellFormed)
             AppendUtf8(out, ReplacementCharacter);
         else
@@ -104,7 +97,7 @@ std::vector<std::uint8_t> Utf8ToUtf16Le(std::string_view text)
     };
     std::size_t at = 0;
     while (at < text.size()) {
-        const Decoded d = DecodeOne(text, at);
+        const Utf8Sequence d = DecodeUtf8Sequence(text, at);
         at += d.Length;
         if (d.CodePoint >= 0x10000) {
             const char32_t v = d.CodePoint - 0x10000;

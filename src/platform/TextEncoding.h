@@ -13,6 +13,17 @@
 // returned unchanged.
 std::string RepairUtf8(std::string_view text);
 
+// One UTF-8 sequence: its code point and length, or for an ill-formed one U+FFFD and the length of
+// its longest valid prefix (at least 1 byte).
+struct Utf8Sequence {
+    char32_t CodePoint;
+    std::size_t Length;
+    bool WellFormed = true;
+};
+
+// The sequence that starts at text[at], which must lie inside text.
+Utf8Sequence DecodeUtf8Sequence(std::string_view text, std::size_t at);
+
 // UTF-16LE code units of text as bytes; ill-formed input is repaired first (see RepairUtf8).
 std::vector<std::uint8_t> Utf8ToUtf16Le(std::string_view text);
 

@@ -1,10 +1,14 @@
 #include "recovery/ThoroughRestore.h"
 
 #include "imaging/FileOutput.h"
+#include "platform/ControlCharacters.h"
 #include "volume/Unit0.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
+#include <optional>
+#include <span>
 
 namespace {
 
@@ -59,13 +63,25 @@ bool ReadThoroughFindBytes(const ThoroughFind& find, std::vector<std::uint8_t>& 
 
 std::string ThoroughFileName(const ThoroughFind& find)
 {
-    std::string name = find.OriginalName;
+    std::string name = WithoutControlCharacters(find.OriginalName, '_');
     for (char& c : name)
-        if (c == '/' || c == '\0')
+        if (c == '/')
             c = '_';
     if (!IsPlainFileName(name) || name.size() + NumberRoom > LongestFileName)
         return ThoroughKey(find);
     return name;
+}
+
+std::string ThoroughCaption(const ThoroughFind& find)
+{
+    const std::string fileName = ThoroughFileName(find);
+    if (fileName == ThoroughKey(find) && find.OriginalName != fileName)
+        return fileName;
+    std::string name = find.OriginalName;
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    return VisibleText(name);
 }
 
 std::string NumberedFileName(std::string_view name, int n)
@@ -82,25 +98,48 @@ std::string NumberedFileName(std::string_view name, int n)
     return numbered;
 }
 
+namespace {
+
+// Tries the names base, "base (2)", ... up to "base (last)", going on from where the last find
+// of the same base stopped, so that no name is tried twice in a run and a thousand finds of one
+// name cost a thousand tries, not half a million. nullopt when every name is taken.
+std::optional<WriteFindResult> WriteUnderFreeName(const std::string& base, int last, const std::string& folder,
+                                                  RestoredNames& names, std::span<const std::uint8_t> bytes)
+{
+    int& n = names.NextNumber[base];
+    n = std::max(n, 1);
+    for (; n <= last; ++n) {
+        const std::string name = n == 1 ? base : NumberedFileName(base, n);
+        if (names.Used.contains(name))
+            continue;
+        bool exists = false;
+        if (WriteNewFile(folder + "/" + name, bytes, exists)) {
+            names.Used.insert(name);
+            ++n;
+            return WriteFindResult::Written;
+        }
+        if (!exists)
+            return WriteFindResult::WriteFailed;
+        names.Used.insert(name);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 WriteFindResult RestoreThoroughFind(const ThoroughFind& find, const std::string& folder, RestoredNames& names,
                                     std::vector<std::uint8_t>& work)
 {
     if (!ReadThoroughFindBytes(find, work))
         return WriteFindResult::Skipped;
     try {
-        const std::string wanted = ThoroughFileName(find);
-        for (int n = 1; n <= MostNumberedNames; ++n) {
-            const std::string name = n == 1 ? wanted : NumberedFileName(wanted, n);
-            if (names.Used.contains(name))
-                continue;
-            bool exists = false;
-            if (WriteNewFile(folder + "/" + name, work, exists)) {
-                names.Used.insert(name);
-                return WriteFindResult::Written;
-            }
-            if (!exists)
-                return WriteFindResult::WriteFailed;
-        }
+        // The original name and its numbers first; past a sensible number, the find's own
+        // "Image N.ext" and then its numbers, which only files of the folder can hold.
+        const std::string key = ThoroughKey(find);
+        if (const auto written = WriteUnderFreeName(ThoroughFileName(find), MostNumberedNames, folder, names, work))
+            return *written;
+        if (const auto written = WriteUnderFreeName(key, std::numeric_limits<int>::max() - 1, folder, names, work))
+            return *written;
     } catch (const std::exception&) {
     }
     return WriteFindResult::WriteFailed;

@@ -47,12 +47,12 @@ std::optional<ImageKind> KindOfSection(std::string_view section)
 }
 
 // The item of the key: captioned with the key itself, or for a thorough find with its original
-// name made a plain file name (its key when it has none), and the find's kind and number beside.
+// name, controls shown visibly (its key when it has none), and the find's kind and number beside.
 QListWidgetItem* MakeItem(const std::string& key, const ThoroughFind* find)
 {
     if (!find)
         return new QListWidgetItem(QString::fromStdString(key));
-    const QString caption = QString::fromStdString(ThoroughFileName(*find));
+    const QString caption = QString::fromStdString(ThoroughCaption(*find));
     auto* item = new QListWidgetItem(caption);
     item->setData(ThoroughKindRole, static_cast<int>(find->Kind));
     item->setData(ThoroughNumberRole, find->Number);

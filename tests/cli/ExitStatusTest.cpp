@@ -11,44 +11,15 @@
 #include <csignal>
 #include <filesystem>
 #include <regex>
+#include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/inotify.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Starts quillory-cli with args, its standard output on stdoutFd and its standard error in errPath.
-pid_t StartCli(std::vector<std::string> args, int stdoutFd, const std::string& errPath)
-{
-    args.insert(args.begin(), CliPath());
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int ExitCodeOf(pid_t pid)
-{
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::size_t Entries(const std::string& folder)
 {
@@ -82,24 +53,25 @@ TEST(CliExitStatus, OutputThatCannotBeWrittenIsAnError)
     EXPECT_EQ(Entries(folder), 7u);
 }
 
-// A reader that went away before the first find (as head -1 does after its line): the scan stops
-// at once, says nothing about it but its usual closing line, and ends as a shell expects of a
-// command cut off by a closed pipe.
+// A reader that went away (as head -1 does after its line): the scan stops at once and ends as a
+// shell expects of a command cut off by a closed pipe, without a word on stderr, in both modes.
 TEST(CliExitStatus, AClosedPipeEndsTheScanQuietly)
 {
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    ::close(pipeEnds[0]);
-    const std::string errPath = ScratchPath("closed_pipe_err");
-    const pid_t pid = StartCli({"find", ManyFindsVolume()}, pipeEnds[1], errPath);
-    ::close(pipeEnds[1]);
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(ExitCodeOf(pid), 141);
-    const std::string err = ReadFileText(errPath);
-    std::smatch walked;
-    ASSERT_TRUE(std::regex_match(err, walked, std::regex("\\d+ JPG, \\d+ GIF, \\d+ PNG found; (\\d+) of 64 MiB walked in \\S+ \\(stopped\\)\n")))
-        << err;
-    EXPECT_LT(std::stoi(walked[1]), 63) << err;
+    const std::vector<std::vector<std::string>> cases = {
+        {"find", ManyFindsVolume()},
+        {"find", ManyFindsVolume(), "--thorough"},
+    };
+    for (const auto& args : cases) {
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        ::close(pipeEnds[0]);
+        const std::string errPath = ScratchPath("closed_pipe_err");
+        const pid_t pid = StartCli(args, pipeEnds[1], errPath);
+        ::close(pipeEnds[1]);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(ExitCodeOf(pid), 141) << args.back();
+        EXPECT_EQ(ReadFileText(errPath), "") << args.back();
+    }
 }
 
 // Ctrl-C or SIGTERM while a restore writes, on a volume with hundreds of finds: the files written

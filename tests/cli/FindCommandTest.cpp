@@ -50,7 +50,7 @@ TEST(CliFind, RefusesWhatItCannotScan)
     struct Case {
         std::vector<std::string> Args;
         int Exit;
-        const char* Message;
+        std::string Message;
     };
     const std::string picture = PhotoVolumeFolder() + "/pictures/JFIF1.JPG";
     const std::string image = VolumeImage("fat16_c2k");
@@ -65,6 +65,8 @@ TEST(CliFind, RefusesWhatItCannotScan)
     const char* const folder = "The source is a folder, not a volume!";
     const char* const pipe = "The source is a pipe (FIFO): a volume is read at any place, which a pipe cannot do!";
     const char* const characterDevice = "The source is a character device, not a block device holding a volume!";
+    const std::string emptyFile = ScratchPath("empty.img");
+    WriteFileText(emptyFile, "");
     const Case cases[] = {
         {{"probe", ""}, 2, emptySource},
         {{"find", ""}, 2, emptySource},
@@ -81,14 +83,17 @@ TEST(CliFind, RefusesWhatItCannotScan)
         {{"restore", image, "--to", file}, 1, "The path for restored files names a file, not a folder!"},
         {{"find"}, 2, "usage: quillory-cli find SOURCE"},
         {{"find", "a.img", "b.img"}, 2, "usage: quillory-cli find SOURCE"},
-        {{"find", QUILLORY_TEST_WORK_DIR "/no such volume.img"}, 1, "Drive not found!"},
+        {{"find", QUILLORY_TEST_WORK_DIR "/no such volume.img"}, 1, "Drive not found! (" QUILLORY_TEST_WORK_DIR "/no such volume.img)\n"},
+        {{"probe", emptyFile}, 1, "The disk-image file is empty: it holds no volume!"},
+        {{"find", emptyFile, "--thorough"}, 1, "The disk-image file is empty: it holds no volume!"},
         {{"find", picture}, 1, "The software supports only FAT and NTFS file systems!"},
         {{"restore", VolumeImage("fat16_c2k")}, 2, "usage: quillory-cli restore"},
         {{"restore", VolumeImage("fat16_c2k"), "--to"}, 2, "usage: quillory-cli restore"},
         {{"restore", VolumeImage("fat16_c2k"), "--to", "x", "--kind", "bmp"}, 2, "usage: quillory-cli restore"},
         {{"restore", picture, "--to", unused}, 1, "The software supports only FAT and NTFS file systems!"},
         {{"restore", VolumeImage("fat16_c2k"), "--to", QUILLORY_TEST_WORK_DIR "/no such parent/out"}, 1,
-         "Folder to save restored files does not exist!"},
+         "Folder to save restored files does not exist! (" QUILLORY_TEST_WORK_DIR "/no such parent/out: No such file or directory)\n"},
+        {{"restore", image, "--to", file + "/out"}, 1, "Folder to save restored files does not exist! (" + file + "/out: Not a directory)\n"},
     };
     for (const Case& c : cases) {
         const CliResult result = RunCli(c.Args);
@@ -101,6 +106,50 @@ TEST(CliFind, RefusesWhatItCannotScan)
     }
     EXPECT_FALSE(fs::exists(unused));
     EXPECT_EQ(ReadFileText(file), "not a folder");
+}
+
+// A refused command line says what is wrong before the usage line, and changes nothing.
+TEST(CliUsage, SaysWhatIsWrongBeforeTheUsageLine)
+{
+    const std::string image = VolumeImage("fat16_c2k");
+    const std::string unused = QUILLORY_TEST_WORK_DIR "/unused";
+    const std::string find = "usage: quillory-cli find SOURCE [--thorough] [--jobs N]\n";
+    const std::string restore = "usage: quillory-cli restore SOURCE --to DIR [--kind jpg|gif|png] [--thorough] [--jobs N]\n";
+    const std::string probe = "usage: quillory-cli probe SOURCE\n";
+    const struct {
+        std::vector<std::string> Args;
+        std::string Err;
+    } cases[] = {
+        {{"restore", image, "--to", unused, "--kind", "bmp"}, "unknown kind 'bmp' (use jpg, gif or png)\n" + restore},
+        {{"restore", image, "--to", unused, "--kind"}, "unknown kind '' (use jpg, gif or png)\n" + restore},
+        {{"find", image, "--jobs", "0"}, "--jobs needs a whole number from 1 to 64\n" + find},
+        {{"find", image, "--jobs", "65"}, "--jobs needs a whole number from 1 to 64\n" + find},
+        {{"restore", image, "--to", unused, "--jobs", "two"}, "--jobs needs a whole number from 1 to 64\n" + restore},
+        {{"find", image, "--jobs"}, "--jobs needs a whole number from 1 to 64\n" + find},
+        {{"find", "--x", image}, "unknown option '--x'\n" + find},
+        {{"restore", image, "--to", unused, "-k"}, "unknown option '-k'\n" + restore},
+        {{"find", image, "--\x1b]0;title\x07"}, "unknown option '--\\x1b]0;title\\x07'\n" + find},
+        {{"find", image, "--jobs", "2", "--jobs", "2"}, "option '--jobs' given twice\n" + find},
+        {{"restore", image, "--to", unused, "--to", unused}, "option '--to' given twice\n" + restore},
+        {{"find", image, image}, "unexpected argument '" + image + "'\n" + find},
+        {{"probe", image, "x"}, "unexpected argument 'x'\n" + probe},
+        {{"drives", "x"}, "unexpected argument 'x'\nusage: quillory-cli drives\n"},
+        {{"find"}, "SOURCE missing\n" + find},
+        {{"probe"}, "SOURCE missing\n" + probe},
+        {{"restore", "--to", unused}, "SOURCE missing\n" + restore},
+        {{"restore", image}, "--to DIR missing\n" + restore},
+        {{"restore", image, "--to", ""}, "--to needs a folder\n" + restore},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = RunCli(c.Args);
+        EXPECT_EQ(result.ExitCode, 2) << c.Err;
+        EXPECT_EQ(result.Err, c.Err);
+        EXPECT_EQ(result.Out, "") << c.Err;
+    }
+    const CliResult unknown = RunCli({"scan", image});
+    EXPECT_EQ(unknown.ExitCode, 2);
+    EXPECT_TRUE(unknown.Err.starts_with("unknown command 'scan'\nusage: quillory-cli drives\n")) << unknown.Err;
+    EXPECT_FALSE(fs::exists(unused));
 }
 
 TEST(CliFind, CtrlCStopsTheScanAndKeepsTheFinds)

@@ -71,7 +71,7 @@ mkdir -p "$XDG_CONFIG_HOME/Brennwick"
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Brennwick\\Quillory]\r\n"Language"=dword:00000002\r\n' \
   >"$XDG_CONFIG_HOME/Brennwick/Quillory.reg"
 message=$(cd "$work" && quillory-cli probe "$work/no-such-volume" 2>&1 || true)
-check "quillory-cli speaks German from the installed language file" test "$message" = "Laufwerk nicht gefunden!"
+check "quillory-cli speaks German from the installed language file" test "$message" = "Laufwerk nicht gefunden! ($work/no-such-volume)"
 
 # The installed window: a report server on loopback, then the program from PATH, offscreen.
 runtime=$work/runtime

@@ -36,9 +36,25 @@ TEST(ThoroughRestore, NamesAFindByItsOriginalNameMadePlain)
         {"..", "Image 3.gif"},
         {"/", "_"},
         {std::string(250, 'x') + ".gif", "Image 3.gif"},
+        {"ctl \x1b[31mRED \x1b]0;title \x07.gif", "ctl _[31mRED _]0;title _.gif"},
+        {"c1 \xc2\x9b" "31m.gif", "c1 _31m.gif"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ThoroughFileName(Resident(c.Original, {1})), c.Name) << c.Original;
+
+    // Shown as it was found, its controls visible; the key where the name cannot be one.
+    const struct {
+        std::string Original, Caption;
+    } captions[] = {
+        {"Strand.gif", "Strand.gif"},
+        {"a/b.gif", "a_b.gif"},
+        {"ctl \x1b[31mRED \x1b]0;title \x07.gif", "ctl \\x1b[31mRED \\x1b]0;title \\x07.gif"},
+        {"c1 \xc2\x9b" "31m.gif", "c1 \\u009b31m.gif"},
+        {"", "Image 3.gif"},
+        {"..", "Image 3.gif"},
+    };
+    for (const auto& c : captions)
+        EXPECT_EQ(ThoroughCaption(Resident(c.Original, {1})), c.Caption) << c.Original;
 
     EXPECT_EQ(NumberedFileName("IMG_1.JPG", 2), "IMG_1 (2).JPG");
     EXPECT_EQ(NumberedFileName("archive.tar.gz", 3), "archive.tar (3).gz");
@@ -66,6 +82,30 @@ TEST(ThoroughRestore, WritesExactlyTheBytesAndNeverReplacesAFile)
     ThoroughFind empty = Resident("empty.gif", {});
     EXPECT_EQ(RestoreThoroughFind(empty, folder, names, work), WriteFindResult::Skipped);
     EXPECT_EQ(RestoreThoroughFind(Resident("x.gif", bytes), folder + "/missing", names, work), WriteFindResult::WriteFailed);
+}
+
+// Past a sensible " (N)", a find of a much-used name takes its own "Image N.ext", and when the
+// folder holds that too, the first free number of it: every find is written, none replaced.
+TEST(ThoroughRestore, EveryFindOfOneNameIsWritten)
+{
+    const std::string folder = FreshFolder("one_name");
+    WriteFileText(folder + "/Image 10001.gif", "mine");
+    WriteFileText(folder + "/same (7).gif", "mine too");
+    RestoredNames names;
+    std::vector<std::uint8_t> work;
+    constexpr int Finds = 10002;
+    for (int number = 1; number <= Finds; ++number)
+        ASSERT_EQ(RestoreThoroughFind(Resident("same.gif", {'G', 'I', 'F', static_cast<std::uint8_t>(number)}, number), folder, names, work),
+                  WriteFindResult::Written) << number;
+    EXPECT_EQ(Listing(folder).size(), static_cast<std::size_t>(Finds) + 2);
+    EXPECT_EQ(ReadFileText(folder + "/Image 10001.gif"), "mine");
+    EXPECT_EQ(ReadFileText(folder + "/same (7).gif"), "mine too");
+    EXPECT_EQ(ReadFileBytes(folder + "/same.gif"), (std::vector<std::uint8_t>{'G', 'I', 'F', 1}));
+    EXPECT_EQ(ReadFileBytes(folder + "/same (8).gif"), (std::vector<std::uint8_t>{'G', 'I', 'F', 7}));
+    EXPECT_EQ(ReadFileBytes(folder + "/same (10000).gif"), (std::vector<std::uint8_t>{'G', 'I', 'F', 9999 % 256}));
+    EXPECT_EQ(ReadFileBytes(folder + "/Image 10000.gif"), (std::vector<std::uint8_t>{'G', 'I', 'F', 10000 % 256}));
+    EXPECT_EQ(ReadFileBytes(folder + "/Image 10001 (2).gif"), (std::vector<std::uint8_t>{'G', 'I', 'F', 10001 % 256}));
+    EXPECT_EQ(ReadFileBytes(folder + "/Image 10002.gif"), (std::vector<std::uint8_t>{'G', 'I', 'F', 10002 % 256}));
 }
 
 TEST(ThoroughFindsTest, FindsARecordByItsKey)

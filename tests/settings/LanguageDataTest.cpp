@@ -66,6 +66,8 @@ const std::vector<Text> TextTable = {
     {"Drive", "Message18", "The source is neither a block device nor a disk-image file!"},
     {"Drive", "Message19", "The disk-image file cannot be read: you have no permission to read it!"},
     {"Drive", "Message20", "No source given: SOURCE is empty! Name a block device such as /dev/sdb1 or a disk-image file."},
+    {"Drive", "Message21",
+     "The disk-image file is empty: it holds no volume! Name a block device such as /dev/sdb1 or a disk-image file."},
     {"Process", "Message3", "Interrupted: the run did not finish!"},
     {"Process", "Message4", "The output cannot be written!"},
     {"File", "Message5", "Restore selected files?"},

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 struct CommandResult {
     int ExitCode = -1;    // -1 when it could not run or did not exit
     std::string Output;   // stdout; stderr too when the command redirects it
@@ -41,3 +43,10 @@ struct CliResult {
 // Runs quillory-cli with args, without a shell, and waits for it. With stdoutPath, standard output
 // goes to that file (such as /dev/full) instead of Out.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& stdoutPath = "");
+
+// Starts quillory-cli with args, its standard output on stdoutFd and its standard error in errPath;
+// -1 when it could not be started.
+pid_t StartCli(std::vector<std::string> args, int stdoutFd, const std::string& errPath);
+
+// Waits for the process; its exit status, -1 when it did not exit.
+int ExitCodeOf(pid_t pid);

@@ -11,24 +11,25 @@
 
 #include <sys/stat.h>
 
-bool PrepareSource(const std::string& source)
+std::optional<OpenVolume> PrepareSource(const std::string& source)
 {
-    const FindPreparation prepared = PrepareFind(source);
-    if (prepared == FindPreparation::Ready)
-        return true;
+    PreparedFind ready = PrepareFind(VolumeSource::Open(source));
+    if (ready.Volume)
+        return std::move(ready.Volume);
+    const FindPreparation prepared = ready.Result;
     struct stat info {};
     if (prepared == FindPreparation::DriveUnreadable && ::stat(source.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         // An image file: its owner's permission is the fix, not root or a device group.
         std::fprintf(stderr, "%s\n", UnreadableImageFileMessage().c_str());
-        return false;
+        return std::nullopt;
     }
     std::fprintf(stderr, "%s\n", FindPreparationMessage(prepared).c_str());
     if (prepared == FindPreparation::DriveUnreadable)
         std::fputs(AccessHint(OwnCommandLine(), source).c_str(), stderr);
-    return false;
+    return std::nullopt;
 }
 
-void ScanPreparedVolume(TerminalScanHost& host, FoundImages& finds, int jobs)
+void ScanPreparedVolume(const OpenVolume& volume, TerminalScanHost& host, FoundImages& finds, int jobs)
 {
     finds.Reset();
     InstallStopRequestHandler();
@@ -40,7 +41,7 @@ void ScanPreparedVolume(TerminalScanHost& host, FoundImages& finds, int jobs)
             // No threads or no memory for them: the one-thread scan gives the same finds.
         }
     }
-    host.BeginScan(decoding.get());
-    RunPreparedFind(host);
+    host.BeginScan(VolumeBytes(volume.Layout()), decoding.get());
+    RunPreparedFind(volume, host);
     host.EndScan();
 }

@@ -4,7 +4,6 @@
 #include "cli/Jobs.h"
 #include "cli/SourceCheck.h"
 #include "cli/ThoroughCli.h"
-#include "platform/VolumeSession.h"
 
 #include <cstdio>
 #include <optional>
@@ -39,9 +38,9 @@ int RunFindCommand(std::span<const std::string_view> args)
         return RunThoroughFindCommand(source, jobs.value_or(DefaultJobs()));
     FoundImages finds{std::string()};
     TerminalScanHost host(finds, true);
-    const VolumeSession session(source);
-    if (!PrepareSource(source))
+    const std::optional<OpenVolume> volume = PrepareSource(source);
+    if (!volume)
         return 1;
-    ScanPreparedVolume(host, finds, jobs.value_or(DefaultJobs()));
+    ScanPreparedVolume(*volume, host, finds, jobs.value_or(DefaultJobs()));
     return 0;
 }

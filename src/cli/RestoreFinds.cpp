@@ -32,8 +32,8 @@ std::vector<FindToWrite> FindsToWrite(const FoundList& list, std::optional<Image
 // Takes finds from the shared counter until none are left or a stop is asked for. Reads of the
 // volume share the operation's descriptor (pread has no position to fight over); the list is
 // only read.
-void WriteSome(const std::vector<FindToWrite>& finds, std::atomic<std::size_t>& next, const FoundList& list,
-               PictureObjects& pictures, const std::string& folder, RestoreTally& tally)
+void WriteSome(const OpenVolume& volume, const std::vector<FindToWrite>& finds, std::atomic<std::size_t>& next,
+               const FoundList& list, PictureObjects& pictures, const std::string& folder, RestoreTally& tally)
 {
     WriteFindWork work;
     for (;;) {
@@ -45,13 +45,14 @@ void WriteSome(const std::vector<FindToWrite>& finds, std::atomic<std::size_t>& 
         const FindToWrite& find = finds[index];
         const FoundCluster cluster = LookUpFind(list, find.Kind, find.Key);
         tally.Count(cluster == 0 ? WriteFindResult::Skipped
-                                 : WriteFindFile(pictures, find.Kind, cluster, folder + "/" + std::string(find.Key), work));
+                                 : WriteFindFile(volume, pictures, find.Kind, cluster, folder + "/" + std::string(find.Key), work));
     }
 }
 
 } // namespace
 
-RestoreTally RestoreFinds(FoundImages& finds, std::optional<ImageKind> kind, const std::string& folder, int jobs)
+RestoreTally RestoreFinds(const OpenVolume& volume, FoundImages& finds, std::optional<ImageKind> kind,
+                          const std::string& folder, int jobs)
 {
     const std::vector<FindToWrite> toWrite = FindsToWrite(finds.List(), kind);
     std::atomic<std::size_t> next{0};
@@ -69,14 +70,14 @@ RestoreTally RestoreFinds(FoundImages& finds, std::optional<ImageKind> kind, con
             auto helper = std::make_unique<Helper>();
             Helper& h = *helper;
             helpersRunning.push_back(std::move(helper));
-            h.Thread = std::thread([&] { WriteSome(toWrite, next, finds.List(), h.Pictures, folder, h.Tally); });
+            h.Thread = std::thread([&] { WriteSome(volume, toWrite, next, finds.List(), h.Pictures, folder, h.Tally); });
         }
     } catch (...) {
         // Fewer threads than asked: the ones running and this one share the rest.
     }
 
     RestoreTally tally;
-    WriteSome(toWrite, next, finds.List(), finds.Pictures(), folder, tally);
+    WriteSome(volume, toWrite, next, finds.List(), finds.Pictures(), folder, tally);
     for (const auto& helper : helpersRunning) {
         if (helper->Thread.joinable())
             helper->Thread.join();

@@ -5,6 +5,7 @@
 
 #include "discovery/FoundImages.h"
 #include "recovery/RestoreTally.h"
+#include "volume/Unit0.h"
 
 #include <optional>
 #include <string>
@@ -12,4 +13,5 @@
 // Writes the finds in FoundList order, each under its key, until done or a Ctrl-C stop request.
 // jobs threads share the work (the calling one included); when threads cannot be had, the calling
 // thread writes them all.
-RestoreTally RestoreFinds(FoundImages& finds, std::optional<ImageKind> kind, const std::string& folder, int jobs);
+RestoreTally RestoreFinds(const OpenVolume& volume, FoundImages& finds, std::optional<ImageKind> kind,
+                          const std::string& folder, int jobs);

@@ -2,7 +2,6 @@
 
 #include "cli/OrderedDecoding.h"
 #include "cli/RunOutcome.h"
-#include "volume/Unit0.h"
 
 #include <atomic>
 #include <csignal>
@@ -92,8 +91,14 @@ TerminalScanHost::TerminalScanHost(FoundImages& finds, bool printFinds)
     finds_.SetView(this);
 }
 
-void TerminalScanHost::BeginScan(OrderedDecoding* decoding)
+std::uint64_t VolumeBytes(const VolumeLayout& layout)
 {
+    return std::uint64_t{layout.TotalSectors} * static_cast<std::uint32_t>(layout.BytesPerSector);
+}
+
+void TerminalScanHost::BeginScan(std::uint64_t volumeBytes, OrderedDecoding* decoding)
+{
+    volumeBytes_ = volumeBytes;
     decoding_ = decoding;
     running_ = true;
     stopped_ = false;
@@ -149,9 +154,8 @@ void TerminalScanHost::ScanPosition(std::uint64_t done, std::uint64_t total) noe
 {
     // The NTFS bitmap is kept in whole clusters and so covers more than the volume; its tail is
     // walked quickly and shown as the volume's end.
-    const std::uint64_t volumeBytes = std::uint64_t{Geometry.TotalSectors} * static_cast<std::uint32_t>(Geometry.BytesPerSector);
-    if (volumeBytes > 0 && total > volumeBytes)
-        total = volumeBytes;
+    if (volumeBytes_ > 0 && total > volumeBytes_)
+        total = volumeBytes_;
     done_ = done < total ? done : total;
     total_ = total;
 }

@@ -4,6 +4,7 @@
 
 #include "discovery/FoundImages.h"
 #include "discovery/ScanHost.h"
+#include "volume/Unit0.h"
 
 class OrderedDecoding;
 
@@ -15,6 +16,9 @@ class OrderedDecoding;
 // Makes Ctrl-C (SIGINT) and SIGTERM stop requests instead of ending the process. Any thread may
 // ask. Clearing forgets a Ctrl-C's request, never SIGTERM's.
 void InstallStopRequestHandler();
+
+// The bytes of the volume's sectors, as the progress bar shows its end.
+std::uint64_t VolumeBytes(const VolumeLayout& layout);
 bool StopRequested();
 void ClearStopRequest();
 // The signal that asked for a stop during this run (SIGTERM before SIGINT), 0 when none did.
@@ -25,10 +29,10 @@ public:
     // printFinds: write "section TAB key TAB cluster TAB WIDTHxHEIGHT" to stdout for every find.
     TerminalScanHost(FoundImages& finds, bool printFinds);
 
-    // Starts a scan: the operation runs, the gauge is at 0, the clock starts. With decoding,
-    // candidates go to its worker threads and finds are recorded at the pumps; without, each
-    // candidate is decoded on the spot.
-    void BeginScan(OrderedDecoding* decoding = nullptr);
+    // Starts a scan of a volume of volumeBytes (0: unknown): the operation runs, the gauge is at
+    // 0, the clock starts. With decoding, candidates go to its worker threads and finds are
+    // recorded at the pumps; without, each candidate is decoded on the spot.
+    void BeginScan(std::uint64_t volumeBytes, OrderedDecoding* decoding = nullptr);
     // Ends it: what is still being decoded is recorded, the operation stops, and the bar gives
     // way to a closing summary line on stderr.
     void EndScan();
@@ -62,6 +66,7 @@ private:
     bool barShown_ = false;
     int gauge_ = 0;
     std::uint32_t pumpsSinceClock_ = 0;
+    std::uint64_t volumeBytes_ = 0;
     std::uint64_t done_ = 0;
     std::uint64_t total_ = 0;
     std::chrono::steady_clock::time_point start_;

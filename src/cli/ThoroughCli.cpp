@@ -1,7 +1,6 @@
 #include "cli/ThoroughCli.h"
 
 #include "cli/CliScan.h"
-#include "platform/VolumeSession.h"
 #include "recovery/ThoroughRestore.h"
 
 #include <cinttypes>
@@ -26,12 +25,12 @@ std::string ThoroughTerminalHost::FindLine(ImageKind kind, std::string_view key,
     return line;
 }
 
-void ScanThoroughly(TerminalScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs)
+void ScanThoroughly(const OpenVolume& volume, TerminalScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs)
 {
     finds.Reset();
     InstallStopRequestHandler();
-    host.BeginScan();
-    RunThoroughFind(host, finds, thorough, jobs);
+    host.BeginScan(VolumeBytes(volume.Layout()));
+    RunThoroughFind(volume, host, finds, thorough, jobs);
     host.EndScan();
 }
 
@@ -40,14 +39,14 @@ int RunThoroughFindCommand(const std::string& source, int jobs)
     FoundImages finds{std::string()};
     ThoroughFinds thorough;
     ThoroughTerminalHost host(finds, thorough, true);
-    const VolumeSession session(source);
-    if (!PrepareSource(source))
+    const std::optional<OpenVolume> volume = PrepareSource(source);
+    if (!volume)
         return 1;
-    ScanThoroughly(host, finds, thorough, jobs);
+    ScanThoroughly(*volume, host, finds, thorough, jobs);
     return 0;
 }
 
-RestoreTally RestoreThoroughFinds(const FoundImages& finds, const ThoroughFinds& thorough,
+RestoreTally RestoreThoroughFinds(const OpenVolume& volume, const FoundImages& finds, const ThoroughFinds& thorough,
                                   std::optional<ImageKind> kind, const std::string& folder)
 {
     RestoreTally tally;
@@ -61,7 +60,7 @@ RestoreTally RestoreThoroughFinds(const FoundImages& finds, const ThoroughFinds&
                 if (StopRequested())
                     return tally;
                 const ThoroughFind* find = thorough.FindByKey(each, entry.Key);
-                tally.Count(find ? RestoreThoroughFind(*find, folder, names, work) : WriteFindResult::Skipped);
+                tally.Count(find ? RestoreThoroughFind(volume, *find, folder, names, work) : WriteFindResult::Skipped);
             }
         }
     return tally;

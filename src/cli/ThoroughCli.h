@@ -28,7 +28,7 @@ private:
 
 // Empties finds and scans the prepared volume thoroughly into them and into thorough, until its
 // end or a Ctrl-C stop; the named files are graded on jobs threads, with the same finds.
-void ScanThoroughly(TerminalScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs);
+void ScanThoroughly(const OpenVolume& volume, TerminalScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs);
 
 // quillory-cli find SOURCE --thorough: the exit status.
 int RunThoroughFindCommand(const std::string& source, int jobs);
@@ -36,5 +36,5 @@ int RunThoroughFindCommand(const std::string& source, int jobs);
 // Writes the thorough finds (of one kind only, if given) into folder in FoundList order, each as
 // exactly its bytes under its original name or key, numbered on a clash; until done or a Ctrl-C
 // stop request.
-RestoreTally RestoreThoroughFinds(const FoundImages& finds, const ThoroughFinds& thorough,
+RestoreTally RestoreThoroughFinds(const OpenVolume& volume, const FoundImages& finds, const ThoroughFinds& thorough,
                                   std::optional<ImageKind> kind, const std::string& folder);

@@ -8,6 +8,7 @@
 #include "discovery/ImageKind.h"
 #include "discovery/ScanHost.h"
 #include "volume/DeletedFiles.h"
+#include "volume/Unit0.h"
 
 #include <array>
 #include <cstdint>
@@ -61,8 +62,9 @@ std::string ThoroughKey(const ThoroughFind& find);
 // recorded in finds (RecordFind), so a FoundView call for it can look the record up. Emptying
 // finds beforehand is the caller's, as for the default scan; thorough is emptied here.
 // Pumps the host once per cluster walked and per file read, moves the gauge by clusters walked,
-// and ends once a stop is confirmed. Reads through ReadVolumeSectors only; never throws.
+// and ends once a stop is confirmed. Reads volume only; never throws.
 // With jobs above 1 the named files, and then the carved pictures, are graded on that many
 // threads of their own while the calling one walks, pumps and records them in order: the finds
 // are the same as with one.
-void RunThoroughFind(ScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs = 1) noexcept;
+void RunThoroughFind(const OpenVolume& volume, ScanHost& host, FoundImages& finds, ThoroughFinds& thorough,
+                     int jobs = 1) noexcept;

@@ -47,7 +47,10 @@ private:
 // dropped lazily, so a step of one cluster costs no copy.
 class ReadWindow {
 public:
-    ReadWindow(const FreeClusters& space) : space_(space), clusterBytes_(space.ClusterBytes()) {}
+    ReadWindow(const OpenVolume& volume, const FreeClusters& space)
+        : volume_(volume), space_(space), clusterBytes_(space.ClusterBytes())
+    {
+    }
 
     void Reset(std::uint64_t first)
     {
@@ -79,7 +82,7 @@ public:
         const std::uint32_t sector = space_.Sector(End());
         const std::size_t at = bytes_.size();
         bytes_.resize(at + static_cast<std::size_t>(bytes));
-        if (!ReadVolumeSectors(sector, bytes_.data() + at, static_cast<std::int32_t>(bytes))) {
+        if (!volume_.ReadVolumeSectors(sector, bytes_.data() + at, static_cast<std::int32_t>(bytes))) {
             bytes_.resize(at);
             return false;
         }
@@ -94,6 +97,7 @@ public:
     }
 
 private:
+    const OpenVolume& volume_;
     const FreeClusters& space_;
     std::uint64_t clusterBytes_;
     std::vector<std::uint8_t> bytes_;
@@ -128,8 +132,9 @@ std::uint64_t ClustersFor(std::uint64_t bytes, std::uint64_t clusterBytes)
 
 class ThoroughScan {
 public:
-    ThoroughScan(ScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs)
-        : host_(host), finds_(finds), thorough_(thorough), jobs_(jobs), window_(space_)
+    ThoroughScan(const OpenVolume& volume, ScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs)
+        : volume_(volume), host_(host), finds_(finds), thorough_(thorough), jobs_(jobs), space_(volume.Layout()),
+          window_(volume, space_)
     {
     }
 
@@ -155,7 +160,8 @@ private:
     {
         std::vector<DeletedFile> files;
         try {
-            files = Geometry.FileSystemKind == FileSystemKind::Ntfs ? ListDeletedNtfsFiles() : ListDeletedFatFiles();
+            files = volume_.Layout().FileSystemKind == FileSystemKind::Ntfs ? ListDeletedNtfsFiles(volume_)
+                                                                             : ListDeletedFatFiles(volume_);
         } catch (const std::exception&) {
             // Without the list the carving walk still finds the pictures, nameless.
         }
@@ -215,7 +221,7 @@ private:
     }
 
     // Reads a deleted file whose clusters are all still free, cuts it at its picture's end and
-    // grades it. Only reads the volume and Geometry, so several threads may run it at once.
+    // grades it. Only reads the volume, so several threads may run it at once.
     NamedFind GradeNamedFile(const DeletedFile& file, std::vector<std::uint8_t>& bytes, PictureObjects& pictures) const
     {
         NamedFind named;
@@ -320,7 +326,7 @@ private:
             const std::uint64_t clusters = std::min<std::uint64_t>(extent.Clusters, ClustersFor(bytes - done, space_.ClusterBytes()));
             const std::uint64_t part = std::min(bytes - done, clusters * space_.ClusterBytes());
             if (part > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
-                || !ReadVolumeSectors(space_.Sector(extent.FirstCluster), out.data() + done, static_cast<std::int32_t>(part)))
+                || !volume_.ReadVolumeSectors(space_.Sector(extent.FirstCluster), out.data() + done, static_cast<std::int32_t>(part)))
                 return false;
             done += part;
         }
@@ -563,6 +569,7 @@ private:
         window_.Reset(walkAt_);  // read afresh from there
     }
 
+    const OpenVolume& volume_;
     ScanHost& host_;
     FoundImages& finds_;
     ThoroughFinds& thorough_;
@@ -585,11 +592,11 @@ private:
 
 } // namespace
 
-void RunThoroughFind(ScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs) noexcept
+void RunThoroughFind(const OpenVolume& volume, ScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs) noexcept
 {
     thorough.Clear();
     try {
-        ThoroughScan scan(host, finds, thorough, jobs);
+        ThoroughScan scan(volume, host, finds, thorough, jobs);
         scan.Run();
     } catch (const std::exception&) {
         // Out of memory for the scan's own buffers: the finds made so far stay.

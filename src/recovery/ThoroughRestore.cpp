@@ -1,7 +1,6 @@
 #include "recovery/ThoroughRestore.h"
 
 #include "imaging/FileOutput.h"
-#include "volume/Unit0.h"
 
 #include <exception>
 #include <limits>
@@ -15,16 +14,9 @@ constexpr std::size_t NumberRoom = 12;
 // Names tried for one find before giving up.
 constexpr int MostNumberedNames = 10000;
 
-std::uint32_t ClusterSector(std::uint64_t cluster)
-{
-    if (Geometry.FileSystemKind == FileSystemKind::Ntfs)
-        return static_cast<std::uint32_t>(NtfsClusterToSector(static_cast<std::uint32_t>(cluster)));
-    return FatClusterToSector(static_cast<std::int32_t>(cluster));
-}
-
 } // namespace
 
-bool ReadThoroughFindBytes(const ThoroughFind& find, std::vector<std::uint8_t>& bytes)
+bool ReadThoroughFindBytes(const OpenVolume& volume, const ThoroughFind& find, std::vector<std::uint8_t>& bytes)
 {
     try {
         if (find.Length == 0 || find.Length > ThoroughPictureCap)
@@ -35,9 +27,10 @@ bool ReadThoroughFindBytes(const ThoroughFind& find, std::vector<std::uint8_t>& 
             bytes.assign(find.ResidentData.begin(), find.ResidentData.begin() + static_cast<std::ptrdiff_t>(find.Length));
             return true;
         }
-        if (Geometry.BytesPerSector <= 0 || Geometry.SectorsPerCluster <= 0)
+        const VolumeLayout& layout = volume.Layout();
+        const std::uint64_t clusterBytes = layout.ClusterBytes();
+        if (clusterBytes == 0)
             return false;
-        const std::uint64_t clusterBytes = static_cast<std::uint64_t>(Geometry.BytesPerSector) * static_cast<std::uint64_t>(Geometry.SectorsPerCluster);
         bytes.resize(static_cast<std::size_t>(find.Length));
         std::uint64_t done = 0;
         for (const FileExtent& extent : find.Extents) {
@@ -47,7 +40,8 @@ bool ReadThoroughFindBytes(const ThoroughFind& find, std::vector<std::uint8_t>& 
             const std::uint64_t clusters = std::min<std::uint64_t>(extent.Clusters, (find.Length - done + clusterBytes - 1) / clusterBytes);
             const std::uint64_t part = std::min(find.Length - done, clusters * clusterBytes);
             if (part == 0 || part > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
-                || !ReadVolumeSectors(ClusterSector(extent.FirstCluster), bytes.data() + done, static_cast<std::int32_t>(part)))
+                || !volume.ReadVolumeSectors(layout.ClusterSector(extent.FirstCluster), bytes.data() + done,
+                                             static_cast<std::int32_t>(part)))
                 return false;
             done += part;
         }
@@ -82,10 +76,10 @@ std::string NumberedFileName(std::string_view name, int n)
     return numbered;
 }
 
-WriteFindResult RestoreThoroughFind(const ThoroughFind& find, const std::string& folder, RestoredNames& names,
-                                    std::vector<std::uint8_t>& work)
+WriteFindResult RestoreThoroughFind(const OpenVolume& volume, const ThoroughFind& find, const std::string& folder,
+                                    RestoredNames& names, std::vector<std::uint8_t>& work)
 {
-    if (!ReadThoroughFindBytes(find, work))
+    if (!ReadThoroughFindBytes(volume, find, work))
         return WriteFindResult::Skipped;
     try {
         const std::string wanted = ThoroughFileName(find);

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-// Reads the find's bytes from the volume in use into bytes: its extents in order, cut at Length,
+// Reads the find's bytes from volume into bytes: its extents in order, cut at Length,
 // or its resident data. False when a read fails, the find is empty, or memory runs out.
-bool ReadThoroughFindBytes(const ThoroughFind& find, std::vector<std::uint8_t>& bytes);
+bool ReadThoroughFindBytes(const OpenVolume& volume, const ThoroughFind& find, std::vector<std::uint8_t>& bytes);
 
 // The name a find would like to be restored under: its original name made a plain file name
 // ("/" and NUL become "_"), or "Image N.ext" when it has none or what is left is empty, "." or
@@ -32,5 +32,5 @@ struct RestoredNames {
 // or by an earlier file of this run, under the first free NumberedFileName from 2 on. Never
 // replaces an existing file and never writes through a symbolic link. Skipped when the bytes
 // cannot be read, WriteFailed when no file could be made.
-WriteFindResult RestoreThoroughFind(const ThoroughFind& find, const std::string& folder, RestoredNames& names,
-                                    std::vector<std::uint8_t>& work);
+WriteFindResult RestoreThoroughFind(const OpenVolume& volume, const ThoroughFind& find, const std::string& folder,
+                                    RestoredNames& names, std::vector<std::uint8_t>& work);

@@ -1,13 +1,11 @@
 #include "recovery/WriteFind.h"
 
-#include "volume/Unit0.h"
-
 #include <exception>
 #include <limits>
 
-std::int64_t FindRunBytes()
+std::int64_t FindRunBytes(const VolumeLayout& layout)
 {
-    return std::int64_t{FindRunClusters(Geometry.FileSystemKind)} * Geometry.BytesPerSector * Geometry.SectorsPerCluster;
+    return std::int64_t{FindRunClusters(layout.FileSystemKind)} * layout.BytesPerSector * layout.SectorsPerCluster;
 }
 
 bool IsPlainFileName(std::string_view name)
@@ -32,13 +30,6 @@ FoundCluster LookUpFind(const FoundList& list, ImageKind kind, std::string_view 
 }
 
 namespace {
-
-std::uint32_t FirstSector(FoundCluster cluster)
-{
-    if (Geometry.FileSystemKind == FileSystemKind::Ntfs)
-        return static_cast<std::uint32_t>(NtfsClusterToSector(static_cast<std::uint32_t>(cluster)));
-    return FatClusterToSector(cluster);
-}
 
 template <typename Picture>
 bool Load(Picture& picture, MemoryStream& stream)
@@ -75,17 +66,18 @@ bool SaveFind(PictureObjects& pictures, ImageKind kind, const std::string& path)
 
 } // namespace
 
-WriteFindResult WriteFindFile(PictureObjects& pictures, ImageKind kind, FoundCluster cluster,
+WriteFindResult WriteFindFile(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, FoundCluster cluster,
                               const std::string& path, WriteFindWork& work)
 {
-    const std::int64_t runBytes = FindRunBytes();
+    const std::int64_t runBytes = FindRunBytes(volume.Layout());
     if (cluster == 0 || runBytes <= 0 || runBytes > std::numeric_limits<std::int32_t>::max())
         return WriteFindResult::Skipped;
     bool loaded = false;
     try {
         work.Run.resize(static_cast<std::size_t>(runBytes));
         // A failed read leaves the run zero, which no picture class accepts.
-        ReadVolumeSectors(FirstSector(cluster), work.Run.data(), static_cast<std::int32_t>(runBytes));
+        volume.ReadVolumeSectors(volume.Layout().ClusterSector(static_cast<std::uint32_t>(cluster)), work.Run.data(),
+                                 static_cast<std::int32_t>(runBytes));
         work.Stream.Assign(work.Run);
         loaded = LoadFind(pictures, kind, work.Stream);
     } catch (const std::exception&) {
@@ -102,11 +94,11 @@ WriteFindResult WriteFindFile(PictureObjects& pictures, ImageKind kind, FoundClu
     }
 }
 
-WriteFindResult RestoreFind(FoundImages& finds, ImageKind kind, std::string_view caption,
+WriteFindResult RestoreFind(const OpenVolume& volume, FoundImages& finds, ImageKind kind, std::string_view caption,
                             const std::string& folder, WriteFindWork& work)
 {
     const FoundCluster cluster = LookUpFind(finds.List(), kind, caption);
     if (cluster == 0)
         return WriteFindResult::Skipped;
-    return WriteFindFile(finds.Pictures(), kind, cluster, folder + "/" + std::string(caption), work);
+    return WriteFindFile(volume, finds.Pictures(), kind, cluster, folder + "/" + std::string(caption), work);
 }

@@ -7,6 +7,7 @@
 #include "discovery/FoundList.h"
 #include "discovery/ImageKind.h"
 #include "imaging/MemoryStream.h"
+#include "volume/Unit0.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,8 +27,8 @@ struct WriteFindWork {
     MemoryStream Stream;
 };
 
-// Bytes read per find: FindRunClusters of the volume in use.
-std::int64_t FindRunBytes();
+// Bytes read per find: FindRunClusters of a volume of this layout.
+std::int64_t FindRunBytes(const VolumeLayout& layout);
 
 // True for a name that can only make a file inside the folder it is joined to: not empty, no "/"
 // and no NUL, and neither "." nor "..".
@@ -40,12 +41,13 @@ std::optional<ImageKind> KindOfCaption(std::string_view caption);
 // when the caption is not a plain file name.
 FoundCluster LookUpFind(const FoundList& list, ImageKind kind, std::string_view caption);
 
-// Reads the run at cluster from the volume in use, loads it into the kind's picture object and
-// writes it to path, replacing a file of that name: a JPEG as exactly the run's bytes, a GIF
-// (packed) and a PNG re-encoded. Cluster 0 is Skipped without reading.
-WriteFindResult WriteFindFile(PictureObjects& pictures, ImageKind kind, FoundCluster cluster,
+// Reads the run at cluster from volume, loads it into the kind's picture object and writes it to
+// path, replacing a file of that name: a JPEG as exactly the run's bytes, a GIF (packed) and a
+// PNG re-encoded. Cluster 0 is Skipped without reading.
+WriteFindResult WriteFindFile(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, FoundCluster cluster,
                               const std::string& path, WriteFindWork& work);
 
-// Restores the find captioned caption into folder under that caption, as the Restore command does.
-WriteFindResult RestoreFind(FoundImages& finds, ImageKind kind, std::string_view caption,
+// Restores the find captioned caption from volume into folder under that caption, as the Restore
+// command does.
+WriteFindResult RestoreFind(const OpenVolume& volume, FoundImages& finds, ImageKind kind, std::string_view caption,
                             const std::string& folder, WriteFindWork& work);

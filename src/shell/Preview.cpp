@@ -10,7 +10,6 @@
 #include "settings/RegUnit.h"
 #include "shell/OperationVolume.h"
 #include "shell/dialogs/MessageDialogs.h"
-#include "volume/Unit0.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -39,10 +38,10 @@ void ReportNotWritten()
 }
 
 // The thorough find's bytes, cut at its end, written to path.
-WriteFindResult WriteThoroughPreview(const ThoroughFind* find, const std::string& path)
+WriteFindResult WriteThoroughPreview(const OpenVolume& volume, const ThoroughFind* find, const std::string& path)
 {
     std::vector<std::uint8_t> bytes;
-    if (!find || !ReadThoroughFindBytes(*find, bytes))
+    if (!find || !ReadThoroughFindBytes(volume, *find, bytes))
         return WriteFindResult::Skipped;
     return WriteWholeFile(path, bytes) ? WriteFindResult::Written : WriteFindResult::WriteFailed;
 }
@@ -59,9 +58,10 @@ void TForm1::PreviewItemClick()
     const std::optional<ImageKind> kind = PreviewListKind();
     if (!kind)
         return;
-    std::unique_ptr<VolumeSession> volume = OpenOperationVolume(Geometry.DriveName);
-    if (!volume)
+    std::optional<VolumeSource> source = OpenOperationSource(ScannedDrive);
+    if (!source)
         return;
+    std::optional<OpenVolume> volume(std::in_place, std::move(*source), ScannedLayout);
     const std::string path = PreviewFilePath(TempFolder, *kind);
     if (path.empty()) {
         // A shared temporary folder whose private folder someone else holds: say where, so the
@@ -77,13 +77,13 @@ void TForm1::PreviewItemClick()
     const QListWidgetItem& item = *PreviewList->item(row);
     WriteFindResult written = WriteFindResult::Skipped;
     if (item.data(ThoroughNumberRole).isValid()) {
-        written = WriteThoroughPreview(ThoroughFindOfItem(item), path);
+        written = WriteThoroughPreview(*volume, ThoroughFindOfItem(item), path);
     } else {
         const FoundCluster cluster = LookUpFind(Finds->List(), *kind, item.text().toStdString());
         if (cluster == 0)
             return;
         WriteFindWork work;
-        written = WriteFindFile(Finds->Pictures(), *kind, cluster, path, work);
+        written = WriteFindFile(*volume, Finds->Pictures(), *kind, cluster, path, work);
     }
     // The viewer needs the file, not the volume.
     volume.reset();

@@ -13,7 +13,6 @@
 #include "shell/OperationVolume.h"
 #include "shell/dialogs/MessageDialogs.h"
 #include "shell/dialogs/MessageText.h"
-#include "volume/Unit0.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -38,9 +37,9 @@ void EnableCommands(TForm1& form, bool enabled)
 
 // Asks before writing into the volume being scanned: every file written there may take the free
 // clusters of pictures not yet recovered.
-bool RestoreFolderAccepted()
+bool RestoreFolderAccepted(const std::string& scannedDrive)
 {
-    if (!RestoreFolderIsOnVolume(RestoreFolder, Geometry.DriveName))
+    if (!RestoreFolderIsOnVolume(RestoreFolder, scannedDrive))
         return true;
     return AskConfirmation(LanguageText("File", "Message12",
                                 "The restore folder is on the scanned drive: writing there can overwrite pictures "
@@ -66,7 +65,7 @@ void TForm1::Button2Click()
     if (PreviewList->count() == 0)
         return;
     // Asked before the folder is made: making it would already write to the volume.
-    if (!RestoreFolderAccepted())
+    if (!RestoreFolderAccepted(ScannedDrive))
         return;
     if (!CreateRestoreFolder(RestoreFolder)) {
         ShowInformation(LanguageText("File", "Message8", "Folder to save restored files does not exist!"));
@@ -77,9 +76,10 @@ void TForm1::Button2Click()
     if (ShowNote)
         ShowImportantNote(this);
     // Every read of the restore goes through one descriptor of the scanned volume.
-    const std::unique_ptr<VolumeSession> volume = OpenOperationVolume(Geometry.DriveName);
-    if (!volume)
+    std::optional<VolumeSource> source = OpenOperationSource(ScannedDrive);
+    if (!source)
         return;
+    const OpenVolume volume(std::move(*source), ScannedLayout);
 
     ProgressBar->setValue(0);
     ProgressBar->show();
@@ -106,10 +106,10 @@ void TForm1::Button2Click()
             continue;
         if (item->data(ThoroughNumberRole).isValid()) {
             const ThoroughFind* find = ThoroughFindOfItem(*item);
-            tally.Count(find ? RestoreThoroughFind(*find, RestoreFolder, thoroughNames, work.Run) : WriteFindResult::Skipped);
+            tally.Count(find ? RestoreThoroughFind(volume, *find, RestoreFolder, thoroughNames, work.Run) : WriteFindResult::Skipped);
             continue;
         }
-        tally.Count(RestoreFind(*Finds, *kind, item->text().toStdString(), RestoreFolder, work));
+        tally.Count(RestoreFind(volume, *Finds, *kind, item->text().toStdString(), RestoreFolder, work));
     }
     ::OperationRunning = false;
 

@@ -8,6 +8,7 @@
 #include "discovery/ThoroughFinds.h"
 #include "shell/PumpThrottle.h"
 #include "shell/skin/SkinnedWindow.h"
+#include "volume/Unit0.h"
 
 #include <QImage>
 #include <QList>
@@ -154,6 +155,11 @@ public:
     // The records of a thorough Find (exact lengths, original names, extents); empty after a
     // default one, whose finds FoundList alone describes.
     ThoroughFinds Thorough;
+    // The volume of the last Find that passed its checks: its drive and its layout. Restore and
+    // Preview pair them with a descriptor of their own, so they read the volume the finds came
+    // from whatever the drive list shows since; a Find that fails its checks leaves them.
+    std::string ScannedDrive;
+    std::shared_ptr<const VolumeLayout> ScannedLayout;
     // The Information dialog every message of the program goes through; lives with the window.
     std::unique_ptr<TForm4a> Information;
 

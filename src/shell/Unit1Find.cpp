@@ -5,7 +5,6 @@
 #include "discovery/FindPreparation.h"
 #include "discovery/FindRun.h"
 #include "discovery/ThoroughFinds.h"
-#include "platform/VolumeSession.h"
 #include "settings/RegUnit.h"
 #include "shell/Blink.h"
 #include "shell/FindClick.h"
@@ -46,23 +45,27 @@ void TForm1::Button1Click()
     const std::string driveName = DriveNameOfEntry(DriveBox->currentText().toStdString());
     // The preparation and the scan read the drive through one descriptor, held to the scan's end:
     // opened here, or handed out by udisks2 when this user may not open the drive.
-    const std::unique_ptr<VolumeSession> volume = OpenOperationVolume(driveName);
-    if (!volume)
+    std::optional<VolumeSource> source = OpenOperationSource(driveName);
+    if (!source)
         return;
-    const FindPreparation prepared = PrepareFind(driveName);
-    if (prepared != FindPreparation::Ready) {
-        ShowInformation(QString::fromStdString(FindPreparationMessage(prepared)));
+    const PreparedFind prepared = PrepareFind(std::move(*source));
+    if (!prepared.Volume) {
+        ShowInformation(QString::fromStdString(FindPreparationMessage(prepared.Result)));
         return;
     }
+    const OpenVolume& volume = *prepared.Volume;
 
     ResetResults();
+    // Restore and Preview read the finds of this scan from this volume, with this layout.
+    ScannedDrive = volume.DriveName();
+    ScannedLayout = volume.SharedLayout();
     LockWindow();
     ::OperationRunning = true;
     pumpThrottle_.Reset();
     if (ThoroughSearch)
-        RunThoroughFind(*this, *Finds, Thorough);
+        RunThoroughFind(volume, *this, *Finds, Thorough);
     else
-        RunPreparedFind(*this);
+        RunPreparedFind(volume, *this);
     ::OperationRunning = false;
     UnlockWindow();
     // The finds stay; only the views of the latest ones go back to empty squares.

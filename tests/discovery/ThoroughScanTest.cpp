@@ -8,6 +8,7 @@
 #include "support/RecordingHost.h"
 #include "support/Scratch.h"
 #include "support/ThoroughVolumes.h"
+#include "support/VolumeImages.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,13 @@
 
 namespace {
 
-// Every find of a thorough scan of the volume in use, one line each.
-std::string ThoroughListing(int jobs)
+// Every find of a thorough scan of volume, one line each.
+std::string ThoroughListing(const OpenVolume& volume, int jobs)
 {
     FoundImages finds("");
     ThoroughFinds thorough;
     RecordingHost host;
-    RunThoroughFind(host, finds, thorough, jobs);
+    RunThoroughFind(volume, host, finds, thorough, jobs);
     std::ostringstream out;
     for (ImageKind kind : AllImageKinds)
         for (const ThoroughFind& find : thorough.OfKind(kind))
@@ -49,11 +50,12 @@ Bytes PngThatDoesNotDecode(const Bytes& hidden, std::size_t at)
 
 TEST(ThoroughScan, RecordsEveryFindInFoundListUnderItsRecordsKey)
 {
-    ASSERT_EQ(PrepareFind(ThoroughVolumeImage("fat16_c2k")), FindPreparation::Ready);
+    const std::optional<OpenVolume> volume = PrepareImage(ThoroughVolumeImage("fat16_c2k"));
+    ASSERT_TRUE(volume.has_value());
     FoundImages finds("");
     ThoroughFinds thorough;
     RecordingHost host;
-    RunThoroughFind(host, finds, thorough);
+    RunThoroughFind(*volume, host, finds, thorough);
 
     // Named files come first: the carved one, whose entry was wiped, is the last JPEG; it is
     // longer than one read of the walk.
@@ -78,14 +80,15 @@ TEST(ThoroughScan, RecordsEveryFindInFoundListUnderItsRecordsKey)
 
     // A second scan starts its records afresh, as FoundImages is emptied with it.
     finds.Reset();
-    RunThoroughFind(host, finds, thorough);
+    RunThoroughFind(*volume, host, finds, thorough);
     EXPECT_EQ(thorough.Count(), 7u);
     EXPECT_EQ(finds.TotalCount(), 7);
 }
 
 TEST(ThoroughScan, AStopEndsTheScanWithTheFindsSoFar)
 {
-    ASSERT_EQ(PrepareFind(ThoroughVolumeImage("fat16_c2k")), FindPreparation::Ready);
+    const std::optional<OpenVolume> volume = PrepareImage(ThoroughVolumeImage("fat16_c2k"));
+    ASSERT_TRUE(volume.has_value());
     // At the first pump nothing is found; a little later the named files are in, but the walk
     // has not reached the carved one.
     // On threads the pumps come while the named files are graded, so only the first is sure.
@@ -99,7 +102,7 @@ TEST(ThoroughScan, AStopEndsTheScanWithTheFindsSoFar)
         ThoroughFinds thorough;
         RecordingHost host;
         host.StopAtPump(c.StopAt);
-        RunThoroughFind(host, finds, thorough, c.Jobs);
+        RunThoroughFind(*volume, host, finds, thorough, c.Jobs);
         EXPECT_EQ(host.PumpsAtStop, c.StopAt);
         EXPECT_EQ(host.Pumps, c.StopAt) << "nothing more is done once the stop is seen";
         EXPECT_EQ(thorough.Count(), c.Finds) << c.StopAt;
@@ -114,38 +117,40 @@ TEST(ThoroughScan, CarvedPicturesGradedOnThreadsAreTheFindsOfOneThread)
 {
     const std::string image = ScratchPath("decoy.img");
     std::filesystem::copy_file(ThoroughVolumeImage("fat16_c2k"), image);
-    ASSERT_EQ(PrepareFind(image), FindPreparation::Ready);
-    std::string listing = ThoroughListing(1);
+    std::optional<OpenVolume> volume = PrepareImage(image);
+    ASSERT_TRUE(volume.has_value());
+    std::string listing = ThoroughListing(*volume, 1);
     for (int jobs : {2, 3})
-        EXPECT_EQ(ThoroughListing(jobs), listing) << jobs << " threads";
+        EXPECT_EQ(ThoroughListing(*volume, jobs), listing) << jobs << " threads";
 
     // Over the clusters of the carved photo: the PNG, and inside it, from the next cluster on,
     // the smallest JPEG of the volume.
     FoundImages finds("");
     ThoroughFinds thorough;
     RecordingHost host;
-    RunThoroughFind(host, finds, thorough, 1);
+    RunThoroughFind(*volume, host, finds, thorough, 1);
     const ThoroughFind carved = thorough.OfKind(ImageKind::Jpg).back();
     ASSERT_TRUE(carved.OriginalName.empty());
     Bytes hidden;
     for (const ManifestPicture& picture : ReadThoroughManifest("fat16_c2k"))
         if (picture.Kind == "jpg" && (hidden.empty() || std::filesystem::file_size(picture.Path) < hidden.size()))
             hidden = ReadFileBytes(picture.Path);
-    const FreeClusters space;
+    const FreeClusters space(volume->Layout());
     const Bytes decoy = PngThatDoesNotDecode(hidden, space.ClusterBytes());
     ASSERT_LT(decoy.size(), carved.Length);
     {
         std::fstream out(image, std::ios::in | std::ios::out | std::ios::binary);
-        out.seekp(static_cast<std::streamoff>(space.Sector(carved.FirstCluster)) * Geometry.BytesPerSector);
+        out.seekp(static_cast<std::streamoff>(space.Sector(carved.FirstCluster)) * volume->Layout().BytesPerSector);
         out.write(reinterpret_cast<const char*>(decoy.data()), static_cast<std::streamsize>(decoy.size()));
     }
 
-    ASSERT_EQ(PrepareFind(image), FindPreparation::Ready);
-    listing = ThoroughListing(1);
+    volume = PrepareImage(image);
+    ASSERT_TRUE(volume.has_value());
+    listing = ThoroughListing(*volume, 1);
     const std::string found = " " + std::to_string(carved.FirstCluster + 1) + " " + std::to_string(hidden.size()) + " complete";
     EXPECT_NE(listing.find(found), std::string::npos) << listing;
     for (int jobs : {2, 3})
-        EXPECT_EQ(ThoroughListing(jobs), listing) << jobs << " threads";
+        EXPECT_EQ(ThoroughListing(*volume, jobs), listing) << jobs << " threads";
 }
 
 } // namespace

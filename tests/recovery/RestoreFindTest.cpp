@@ -7,6 +7,7 @@
 #include "support/PhotoVolumes.h"
 #include "support/RecordingHost.h"
 #include "support/Scratch.h"
+#include "support/VolumeImages.h"
 
 #include <gtest/gtest.h>
 
@@ -20,30 +21,31 @@ TEST(RestoreFind, SkipsWhatIsNotAFindAndTellsWriteFailures)
     const std::string volume = "fat32_c4k";
     const auto files = ReadManifest(volume);
     ASSERT_FALSE(files.empty());
-    ASSERT_EQ(PrepareFind(VolumeImage(volume)), FindPreparation::Ready);
+    const std::optional<OpenVolume> open = PrepareImage(VolumeImage(volume));
+    ASSERT_TRUE(open.has_value());
     FoundImages finds("");
     RecordingHost host(&finds);
-    FATFind(host);
+    FATFind(*open, host);
     const std::string folder = FreshFolder("restore_results");
     WriteFindWork work;
 
-    EXPECT_EQ(RestoreFind(finds, ImageKind::Jpg, "Image 9.jpg", folder, work), WriteFindResult::Skipped);
-    EXPECT_EQ(RestoreFind(finds, ImageKind::Gif, "Image 1.jpg", folder, work), WriteFindResult::Skipped);
+    EXPECT_EQ(RestoreFind(*open, finds, ImageKind::Jpg, "Image 9.jpg", folder, work), WriteFindResult::Skipped);
+    EXPECT_EQ(RestoreFind(*open, finds, ImageKind::Gif, "Image 1.jpg", folder, work), WriteFindResult::Skipped);
     // A cluster of random data decodes as nothing.
     const auto separator = std::find_if(files.begin(), files.end(), [](const VolumeFile& f) { return f.Name == "SEP0.BIN"; });
     ASSERT_NE(separator, files.end());
     for (ImageKind kind : AllImageKinds)
-        EXPECT_EQ(WriteFindFile(finds.Pictures(), kind, separator->FirstCluster, folder + "/x", work), WriteFindResult::Skipped);
-    EXPECT_EQ(WriteFindFile(finds.Pictures(), ImageKind::Jpg, 0, folder + "/x", work), WriteFindResult::Skipped);
+        EXPECT_EQ(WriteFindFile(*open, finds.Pictures(), kind, separator->FirstCluster, folder + "/x", work), WriteFindResult::Skipped);
+    EXPECT_EQ(WriteFindFile(*open, finds.Pictures(), ImageKind::Jpg, 0, folder + "/x", work), WriteFindResult::Skipped);
     EXPECT_FALSE(std::filesystem::exists(folder + "/x"));
 
     // A name taken by a folder, and a folder that does not exist: decoded but not written.
     std::filesystem::create_directory(folder + "/Image 1.gif");
-    EXPECT_EQ(RestoreFind(finds, ImageKind::Gif, "Image 1.gif", folder, work), WriteFindResult::WriteFailed);
-    EXPECT_EQ(RestoreFind(finds, ImageKind::Png, "Image 1.png", folder + "/missing", work), WriteFindResult::WriteFailed);
+    EXPECT_EQ(RestoreFind(*open, finds, ImageKind::Gif, "Image 1.gif", folder, work), WriteFindResult::WriteFailed);
+    EXPECT_EQ(RestoreFind(*open, finds, ImageKind::Png, "Image 1.png", folder + "/missing", work), WriteFindResult::WriteFailed);
     // An existing file is replaced.
     WriteFileBytes(folder + "/Image 2.jpg", {1, 2, 3});
-    EXPECT_EQ(RestoreFind(finds, ImageKind::Jpg, "Image 2.jpg", folder, work), WriteFindResult::Written);
+    EXPECT_EQ(RestoreFind(*open, finds, ImageKind::Jpg, "Image 2.jpg", folder, work), WriteFindResult::Written);
     EXPECT_EQ(ReadFileBytes(folder + "/Image 2.jpg").size(), 32u * 4096u);
 }
 

@@ -56,16 +56,17 @@ TEST(ThoroughRestore, WritesExactlyTheBytesAndNeverReplacesAFile)
     std::vector<std::uint8_t> work;
     ThoroughFind find = Resident("dup.gif", bytes);
     find.Length = 6;   // the picture ends before what the record holds
-    EXPECT_EQ(RestoreThoroughFind(find, folder, names, work), WriteFindResult::Written);
-    EXPECT_EQ(RestoreThoroughFind(find, folder, names, work), WriteFindResult::Written);
+    const OpenVolume nowhere(VolumeSource(), nullptr);
+    EXPECT_EQ(RestoreThoroughFind(nowhere, find, folder, names, work), WriteFindResult::Written);
+    EXPECT_EQ(RestoreThoroughFind(nowhere, find, folder, names, work), WriteFindResult::Written);
     EXPECT_TRUE(fs::is_symlink(folder + "/dup.gif"));
     EXPECT_FALSE(fs::exists(folder + "/target"));
     EXPECT_EQ(ReadFileBytes(folder + "/dup (2).gif"), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 6));
     EXPECT_EQ(ReadFileBytes(folder + "/dup (3).gif"), ReadFileBytes(folder + "/dup (2).gif"));
 
     ThoroughFind empty = Resident("empty.gif", {});
-    EXPECT_EQ(RestoreThoroughFind(empty, folder, names, work), WriteFindResult::Skipped);
-    EXPECT_EQ(RestoreThoroughFind(Resident("x.gif", bytes), folder + "/missing", names, work), WriteFindResult::WriteFailed);
+    EXPECT_EQ(RestoreThoroughFind(nowhere, empty, folder, names, work), WriteFindResult::Skipped);
+    EXPECT_EQ(RestoreThoroughFind(nowhere, Resident("x.gif", bytes), folder + "/missing", names, work), WriteFindResult::WriteFailed);
 }
 
 TEST(ThoroughFindsTest, FindsARecordByItsKey)

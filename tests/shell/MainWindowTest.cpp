@@ -236,7 +236,8 @@ private slots:
             VerifyIdle(form);
             QVERIFY(form.Timer1->isActive());
         }
-        QCOMPARE(QString::fromStdString(Geometry.DriveName), image);
+        QCOMPARE(QString::fromStdString(form.ScannedDrive), image);
+        QVERIFY(form.ScannedLayout && IsScannable(form.ScannedLayout->FileSystemKind));
     }
 
     void driveListAndFindOnLoopDevices()
@@ -261,9 +262,9 @@ private slots:
 
         // A refresh while one is being built runs once more after it, never into it.
         QTimer::singleShot(0, &form, [&form] { form.DeviceChange(); });
-        Geometry.DriveName = "/volume/in/use";
+        form.ScannedDrive = "/volume/in/use";
         form.DeviceChange();
-        QCOMPARE(QString::fromStdString(Geometry.DriveName), QStringLiteral("/volume/in/use"));
+        QCOMPARE(QString::fromStdString(form.ScannedDrive), QStringLiteral("/volume/in/use"));
         entries = Entries(form);
         QCOMPARE(QSet<QString>(entries.begin(), entries.end()).size(), entries.size());
         QVERIFY(entries.contains(fat32Entry) && entries.contains(fat16Entry));
@@ -273,7 +274,7 @@ private slots:
         const QStringList expected = CliFinds(fat32);
         QCOMPARE(Sorted(WindowFinds(form)), Sorted(expected));
         VerifyCountsMatch(form, expected);
-        QCOMPARE(QString::fromStdString(Geometry.DriveName), first.Path());
+        QCOMPARE(QString::fromStdString(form.ScannedDrive), first.Path());
         form.close();
     }
 
@@ -338,6 +339,8 @@ private slots:
             }
             QCOMPARE(*message, c.Message);
             QVERIFY(ResultsOf(form) == before);
+            // Restore and Preview still read the finds from the volume they came from.
+            QCOMPARE(QString::fromStdString(form.ScannedDrive), photos);
             VerifyIdle(form);
         }
     }

@@ -157,18 +157,17 @@ int RunRestoreCommand(std::span<const std::string_view> args)
     }
 
     FoundImages finds{std::string()};
-    ThoroughFinds thorough;
     TerminalScanHost host(finds, false);
     if (options->Thorough)
-        ScanThoroughly(*volume, host, finds, thorough, options->Jobs);
+        ScanThoroughly(*volume, host, finds, options->Jobs);
     else
         ScanPreparedVolume(*volume, host, finds, options->Jobs);
     // Ctrl-C during the scan ends the scan only; the finds made so far are still restored, and a
     // second Ctrl-C stops the writing.
     ClearStopRequest();
 
-    const RestoreTally tally = options->Thorough
-        ? RestoreThoroughFinds(*volume, finds, thorough, options->Kind, options->Folder)
-        : RestoreFinds(*volume, finds, options->Kind, options->Folder, options->Jobs);
+    // Thorough or not, each find is written as its entry says: exactly its bytes when it carries a
+    // thorough record, through its picture class otherwise.
+    const RestoreTally tally = RestoreFinds(*volume, finds, options->Kind, options->Folder, options->Jobs);
     return ReportRestore(tally, FindsToRestore(finds, options->Kind));
 }

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <memory>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -13,7 +12,7 @@ namespace {
 
 struct FindToWrite {
     ImageKind Kind;
-    std::string_view Key;
+    const FoundEntry* Entry;
 };
 
 std::vector<FindToWrite> FindsToWrite(const FoundList& list, std::optional<ImageKind> kind)
@@ -24,7 +23,7 @@ std::vector<FindToWrite> FindsToWrite(const FoundList& list, std::optional<Image
             if (section.Name != SectionName(each) || (kind && *kind != each))
                 continue;
             for (const FoundList::Entry& entry : section.Entries)
-                finds.push_back({each, entry.Key});
+                finds.push_back({each, &entry});
         }
     return finds;
 }
@@ -33,7 +32,7 @@ std::vector<FindToWrite> FindsToWrite(const FoundList& list, std::optional<Image
 // volume share the operation's descriptor (pread has no position to fight over); the list is
 // only read.
 void WriteSome(const OpenVolume& volume, const std::vector<FindToWrite>& finds, std::atomic<std::size_t>& next,
-               const FoundList& list, PictureObjects& pictures, const std::string& folder, RestoreTally& tally)
+               PictureObjects& pictures, FindTarget& target, RestoreTally& tally)
 {
     WriteFindWork work;
     for (;;) {
@@ -43,9 +42,7 @@ void WriteSome(const OpenVolume& volume, const std::vector<FindToWrite>& finds, 
         if (index >= finds.size())
             return;
         const FindToWrite& find = finds[index];
-        const FoundCluster cluster = LookUpFind(list, find.Kind, find.Key);
-        tally.Count(cluster == 0 ? WriteFindResult::Skipped
-                                 : WriteFindFile(volume, pictures, find.Kind, cluster, folder + "/" + std::string(find.Key), work));
+        tally.Count(WriteFind(volume, pictures, find.Kind, *find.Entry, target, work));
     }
 }
 
@@ -55,8 +52,11 @@ RestoreTally RestoreFinds(const OpenVolume& volume, FoundImages& finds, std::opt
                           const std::string& folder, int jobs)
 {
     const std::vector<FindToWrite> toWrite = FindsToWrite(finds.List(), kind);
+    FindTarget target = FindTarget::IntoFolder(folder);
     std::atomic<std::size_t> next{0};
-    const std::size_t helpers = jobs > 1 ? std::min<std::size_t>(static_cast<std::size_t>(jobs - 1), toWrite.size()) : 0;
+    // Names chosen as the files are written are those of one thread only when one writes them.
+    const int threads = FindNamesDependOnOrder(finds.List()) ? 1 : jobs;
+    const std::size_t helpers = threads > 1 ? std::min<std::size_t>(static_cast<std::size_t>(threads - 1), toWrite.size()) : 0;
 
     // Each helper has picture objects and a tally of its own.
     struct Helper {
@@ -70,14 +70,14 @@ RestoreTally RestoreFinds(const OpenVolume& volume, FoundImages& finds, std::opt
             auto helper = std::make_unique<Helper>();
             Helper& h = *helper;
             helpersRunning.push_back(std::move(helper));
-            h.Thread = std::thread([&] { WriteSome(volume, toWrite, next, finds.List(), h.Pictures, folder, h.Tally); });
+            h.Thread = std::thread([&] { WriteSome(volume, toWrite, next, h.Pictures, target, h.Tally); });
         }
     } catch (...) {
         // Fewer threads than asked: the ones running and this one share the rest.
     }
 
     RestoreTally tally;
-    WriteSome(volume, toWrite, next, finds.List(), finds.Pictures(), folder, tally);
+    WriteSome(volume, toWrite, next, finds.Pictures(), target, tally);
     for (const auto& helper : helpersRunning) {
         if (helper->Thread.joinable())
             helper->Thread.join();

@@ -10,8 +10,9 @@
 #include <optional>
 #include <string>
 
-// Writes the finds in FoundList order, each under its key, until done or a Ctrl-C stop request.
-// jobs threads share the work (the calling one included); when threads cannot be had, the calling
-// thread writes them all.
+// Writes the finds in FoundList order (WriteFind: each as its entry says), until done or a Ctrl-C
+// stop request. jobs threads share the work (the calling one included); when threads cannot be
+// had, or when the finds take their names as they are written (FindNamesDependOnOrder), the
+// calling thread writes them all, in order.
 RestoreTally RestoreFinds(const OpenVolume& volume, FoundImages& finds, std::optional<ImageKind> kind,
                           const std::string& folder, int jobs);

@@ -168,14 +168,14 @@ void TerminalScanHost::AddFoundImage(ImageKinds kinds, MemoryStream& stream, Fou
         finds_.AddFoundImage(kinds, stream, cluster);
 }
 
-void TerminalScanHost::FindRecorded(ImageKind kind, std::string_view key, FoundCluster cluster, const PixelBitmap& picture)
+void TerminalScanHost::FindRecorded(ImageKind kind, const FoundEntry& entry, FoundCluster cluster, const PixelBitmap& picture)
 {
     if (!printFinds_ || StandardOutputFailed())
         return;
     // A find line on the same terminal would otherwise be glued to the bar.
     if (findsOnTerminal_)
         ClearBar();
-    const std::string line = FindLine(kind, key, cluster, picture);
+    const std::string line = FindLine(kind, entry, cluster, picture);
     std::printf("%s\n", line.c_str());
     // A failed line (a full disk, a reader gone) stops the scan at its next pump.
     FlushStandardOutput();
@@ -183,9 +183,10 @@ void TerminalScanHost::FindRecorded(ImageKind kind, std::string_view key, FoundC
         DrawBar();
 }
 
-std::string TerminalScanHost::FindLine(ImageKind kind, std::string_view key, FoundCluster cluster, const PixelBitmap& picture)
+std::string TerminalScanHost::FindLine(ImageKind kind, const FoundEntry& entry, FoundCluster cluster, const PixelBitmap& picture)
 {
     const std::string_view section = SectionName(kind);
+    const std::string_view key = entry.Key;
     char line[128];
     std::snprintf(line, sizeof line, "%.*s\t%.*s\t%" PRId32 "\t%dx%d", static_cast<int>(section.size()), section.data(),
                   static_cast<int>(key.size()), key.data(), cluster, picture.Width, picture.Height);

@@ -45,11 +45,11 @@ public:
     void ScanPosition(std::uint64_t done, std::uint64_t total) noexcept override;
     void AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept override;
 
-    void FindRecorded(ImageKind kind, std::string_view key, FoundCluster cluster, const PixelBitmap& picture) override;
+    void FindRecorded(ImageKind kind, const FoundEntry& entry, FoundCluster cluster, const PixelBitmap& picture) override;
 
 protected:
     // The stdout line (without its newline) for a find just recorded.
-    virtual std::string FindLine(ImageKind kind, std::string_view key, FoundCluster cluster, const PixelBitmap& picture);
+    virtual std::string FindLine(ImageKind kind, const FoundEntry& entry, FoundCluster cluster, const PixelBitmap& picture);
 
 private:
     void DrawBar();

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -112,16 +113,22 @@ ImageKinds KindsOf(ImageKind kind)
     return kinds;
 }
 
-// The record of a picture that graded, before its name and extents are known.
+// A picture that graded: its kind and the record its entry will carry.
+struct ThoroughFind {
+    ImageKind Kind = ImageKind::Jpg;
+    ThoroughRecord Record;
+};
+
+// The find of a picture that graded, before its name and extents are known.
 ThoroughFind GradedFind(ImageKind kind, std::uint64_t firstCluster, std::uint64_t length, const GradedPicture& graded)
 {
     ThoroughFind find;
     find.Kind = kind;
-    find.FirstCluster = firstCluster;
-    find.Length = length;
-    find.Width = graded.Width;
-    find.Height = graded.Height;
-    find.Grade = graded.Grade;
+    find.Record.FirstCluster = firstCluster;
+    find.Record.Length = length;
+    find.Record.Width = graded.Width;
+    find.Record.Height = graded.Height;
+    find.Record.Grade = graded.Grade;
     return find;
 }
 
@@ -132,8 +139,8 @@ std::uint64_t ClustersFor(std::uint64_t bytes, std::uint64_t clusterBytes)
 
 class ThoroughScan {
 public:
-    ThoroughScan(const OpenVolume& volume, ScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs)
-        : volume_(volume), host_(host), finds_(finds), thorough_(thorough), jobs_(jobs), space_(volume.Layout()),
+    ThoroughScan(const OpenVolume& volume, ScanHost& host, FoundImages& finds, int jobs)
+        : volume_(volume), host_(host), finds_(finds), jobs_(jobs), space_(volume.Layout()),
           window_(volume, space_)
     {
     }
@@ -254,11 +261,11 @@ private:
                 return named;
 
             ThoroughFind find = GradedFind(*kind, firstCluster, length, *graded);
-            find.OriginalName = file.Name;
+            find.Record.OriginalName = file.Name;
             if (file.ResidentData.empty())
-                find.Extents = ExtentsFor(file.Extents, length);
+                find.Record.Extents = ExtentsFor(file.Extents, length);
             else
-                find.ResidentData.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+                find.Record.ResidentData.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
             named.Find = std::move(find);
         } catch (const std::exception&) {
             // Out of memory for this file: the walk may still carve it.
@@ -272,10 +279,10 @@ private:
     {
         if (!named.Find)
             return;
-        for (const FileExtent& extent : named.Find->Extents)
+        for (const FileExtent& extent : named.Find->Record.Extents)
             if (taken_.Overlaps(extent.FirstCluster, extent.FirstCluster + extent.Clusters))
                 return;
-        for (const FileExtent& extent : named.Find->Extents)
+        for (const FileExtent& extent : named.Find->Record.Extents)
             taken_.Add(extent.FirstCluster, extent.FirstCluster + extent.Clusters);
         Record(std::move(*named.Find), named.Decoded);
     }
@@ -350,11 +357,8 @@ private:
 
     void Record(ThoroughFind find, const PixelBitmap& decoded)
     {
-        find.Number = finds_.Count(find.Kind) + 1;
-        const ImageKind kind = find.Kind;
-        const FoundCluster cluster = KeptCluster(find.FirstCluster);
-        thorough_.Add(std::move(find));
-        finds_.RecordFind(KindsOf(kind), decoded, cluster);
+        const FoundCluster cluster = KeptCluster(find.Record.FirstCluster);
+        finds_.RecordFind(KindsOf(find.Kind), decoded, cluster, std::make_shared<const ThoroughRecord>(std::move(find.Record)));
     }
 
     // Moves runEnd_ on over the free clusters not taken by a named find that follow it, by at
@@ -526,7 +530,7 @@ private:
                       const PixelBitmap& decoded)
     {
         ThoroughFind find = GradedFind(kind, cluster, length, graded);
-        find.Extents.push_back(FileExtent{cluster, ClustersFor(length, space_.ClusterBytes())});
+        find.Record.Extents.push_back(FileExtent{cluster, ClustersFor(length, space_.ClusterBytes())});
         Record(std::move(find), decoded);
     }
 
@@ -572,7 +576,6 @@ private:
     const OpenVolume& volume_;
     ScanHost& host_;
     FoundImages& finds_;
-    ThoroughFinds& thorough_;
     int jobs_;
     FreeClusters space_;
     TakenClusters taken_;
@@ -592,11 +595,10 @@ private:
 
 } // namespace
 
-void RunThoroughFind(const OpenVolume& volume, ScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs) noexcept
+void RunThoroughFind(const OpenVolume& volume, ScanHost& host, FoundImages& finds, int jobs) noexcept
 {
-    thorough.Clear();
     try {
-        ThoroughScan scan(volume, host, finds, thorough, jobs);
+        ThoroughScan scan(volume, host, finds, jobs);
         scan.Run();
     } catch (const std::exception&) {
         // Out of memory for the scan's own buffers: the finds made so far stay.

@@ -1,6 +1,6 @@
 #include "recovery/ThoroughRestore.h"
 
-#include "imaging/FileOutput.h"
+#include "recovery/WriteFind.h"
 
 #include <exception>
 #include <limits>
@@ -11,12 +11,10 @@ namespace {
 constexpr std::size_t LongestFileName = 255;
 // Room kept for a " (N)" before the extension.
 constexpr std::size_t NumberRoom = 12;
-// Names tried for one find before giving up.
-constexpr int MostNumberedNames = 10000;
 
 } // namespace
 
-bool ReadThoroughFindBytes(const OpenVolume& volume, const ThoroughFind& find, std::vector<std::uint8_t>& bytes)
+bool ReadThoroughFindBytes(const OpenVolume& volume, const ThoroughRecord& find, std::vector<std::uint8_t>& bytes)
 {
     try {
         if (find.Length == 0 || find.Length > ThoroughPictureCap)
@@ -51,14 +49,14 @@ bool ReadThoroughFindBytes(const OpenVolume& volume, const ThoroughFind& find, s
     }
 }
 
-std::string ThoroughFileName(const ThoroughFind& find)
+std::string ThoroughFileName(const ThoroughRecord& record, std::string_view key)
 {
-    std::string name = find.OriginalName;
+    std::string name = record.OriginalName;
     for (char& c : name)
         if (c == '/' || c == '\0')
             c = '_';
     if (!IsPlainFileName(name) || name.size() + NumberRoom > LongestFileName)
-        return ThoroughKey(find);
+        return std::string(key);
     return name;
 }
 
@@ -74,28 +72,4 @@ std::string NumberedFileName(std::string_view name, int n)
     numbered += ')';
     numbered += name.substr(dot);
     return numbered;
-}
-
-WriteFindResult RestoreThoroughFind(const OpenVolume& volume, const ThoroughFind& find, const std::string& folder,
-                                    RestoredNames& names, std::vector<std::uint8_t>& work)
-{
-    if (!ReadThoroughFindBytes(volume, find, work))
-        return WriteFindResult::Skipped;
-    try {
-        const std::string wanted = ThoroughFileName(find);
-        for (int n = 1; n <= MostNumberedNames; ++n) {
-            const std::string name = n == 1 ? wanted : NumberedFileName(wanted, n);
-            if (names.Used.contains(name))
-                continue;
-            bool exists = false;
-            if (WriteNewFile(folder + "/" + name, work, exists)) {
-                names.Used.insert(name);
-                return WriteFindResult::Written;
-            }
-            if (!exists)
-                return WriteFindResult::WriteFailed;
-        }
-    } catch (const std::exception&) {
-    }
-    return WriteFindResult::WriteFailed;
 }

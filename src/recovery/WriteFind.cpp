@@ -1,5 +1,8 @@
 #include "recovery/WriteFind.h"
 
+#include "imaging/FileOutput.h"
+#include "recovery/ThoroughRestore.h"
+
 #include <exception>
 #include <limits>
 
@@ -22,14 +25,22 @@ std::optional<ImageKind> KindOfCaption(std::string_view caption)
     return std::nullopt;
 }
 
-FoundCluster LookUpFind(const FoundList& list, ImageKind kind, std::string_view caption)
+bool FindTarget::NameUsed(const std::string& name)
 {
-    if (!IsPlainFileName(caption))
-        return 0;
-    return list.ReadInteger(SectionName(kind), caption);
+    const std::lock_guard lock(mutex_);
+    return used_.contains(name);
+}
+
+void FindTarget::UseName(const std::string& name)
+{
+    const std::lock_guard lock(mutex_);
+    used_.insert(name);
 }
 
 namespace {
+
+// Names tried for one find before giving up.
+constexpr int MostNumberedNames = 10000;
 
 template <typename Picture>
 bool Load(Picture& picture, MemoryStream& stream)
@@ -94,11 +105,62 @@ WriteFindResult WriteFindFile(const OpenVolume& volume, PictureObjects& pictures
     }
 }
 
-WriteFindResult RestoreFind(const OpenVolume& volume, FoundImages& finds, ImageKind kind, std::string_view caption,
-                            const std::string& folder, WriteFindWork& work)
+namespace {
+
+// A find with a thorough record: exactly its bytes, under a name of its own in a restore folder.
+WriteFindResult WriteExactBytes(const OpenVolume& volume, const ThoroughRecord& record, std::string_view key,
+                                FindTarget& target, std::vector<std::uint8_t>& bytes)
 {
-    const FoundCluster cluster = LookUpFind(finds.List(), kind, caption);
+    if (!ReadThoroughFindBytes(volume, record, bytes))
+        return WriteFindResult::Skipped;
+    if (!target.IsFolder())
+        return WriteWholeFile(target.Path(), bytes) ? WriteFindResult::Written : WriteFindResult::WriteFailed;
+    try {
+        const std::string wanted = ThoroughFileName(record, key);
+        for (int n = 1; n <= MostNumberedNames; ++n) {
+            const std::string name = n == 1 ? wanted : NumberedFileName(wanted, n);
+            if (target.NameUsed(name))
+                continue;
+            bool exists = false;
+            if (WriteNewFile(target.Path() + "/" + name, bytes, exists)) {
+                target.UseName(name);
+                return WriteFindResult::Written;
+            }
+            if (!exists)
+                return WriteFindResult::WriteFailed;
+        }
+    } catch (const std::exception&) {
+    }
+    return WriteFindResult::WriteFailed;
+}
+
+} // namespace
+
+WriteFindResult WriteFind(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, const FoundEntry& entry,
+                          FindTarget& target, WriteFindWork& work)
+{
+    if (entry.Thorough)
+        return WriteExactBytes(volume, *entry.Thorough, entry.Key, target, work.Run);
+    // The key names the file: one that could leave the folder is no find.
+    if (!IsPlainFileName(entry.Key))
+        return WriteFindResult::Skipped;
+    const FoundCluster cluster = FoundValueNumber(entry.Value);
     if (cluster == 0)
         return WriteFindResult::Skipped;
-    return WriteFindFile(volume, finds.Pictures(), kind, cluster, folder + "/" + std::string(caption), work);
+    return WriteFindFile(volume, pictures, kind, cluster, target.IsFolder() ? target.Path() + "/" + entry.Key : target.Path(),
+                         work);
+}
+
+std::string FindCaption(const FoundEntry& entry)
+{
+    return entry.Thorough ? ThoroughFileName(*entry.Thorough, entry.Key) : entry.Key;
+}
+
+bool FindNamesDependOnOrder(const FoundList& list)
+{
+    for (const FoundList::Section& section : list.Sections())
+        for (const FoundList::Entry& entry : section.Entries)
+            if (entry.Thorough)
+                return true;
+    return false;
 }

@@ -1,10 +1,8 @@
 // Preview of the main window: writes the topmost selected find to the preview file of its kind
-// (a thorough find as exactly its bytes) and lets the desktop open it in the viewer for its type.
+// (WriteFind, as Restore writes it) and lets the desktop open it in the viewer for its type.
 #include "shell/Unit1.h"
 
-#include "imaging/FileOutput.h"
 #include "recovery/PreviewFile.h"
-#include "recovery/ThoroughRestore.h"
 #include "recovery/WriteFind.h"
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
@@ -18,8 +16,6 @@
 #include <QUrl>
 
 #include <unistd.h>
-
-#include <vector>
 
 namespace {
 
@@ -35,15 +31,6 @@ int FirstSelectedRow(const QListWidget* list)
 void ReportNotWritten()
 {
     ShowInformation(QStringLiteral("1 ") + QString::fromStdString(ReadLanguageText("File", "Message10", "file(s) could not be written!")));
-}
-
-// The thorough find's bytes, cut at its end, written to path.
-WriteFindResult WriteThoroughPreview(const OpenVolume& volume, const ThoroughFind* find, const std::string& path)
-{
-    std::vector<std::uint8_t> bytes;
-    if (!find || !ReadThoroughFindBytes(volume, *find, bytes))
-        return WriteFindResult::Skipped;
-    return WriteWholeFile(path, bytes) ? WriteFindResult::Written : WriteFindResult::WriteFailed;
 }
 
 } // namespace
@@ -74,17 +61,11 @@ void TForm1::PreviewItemClick()
     // The previous picture of this kind goes first, so a find that fails shows nothing stale.
     ::unlink(path.c_str());
 
-    const QListWidgetItem& item = *PreviewList->item(row);
-    WriteFindResult written = WriteFindResult::Skipped;
-    if (item.data(ThoroughNumberRole).isValid()) {
-        written = WriteThoroughPreview(*volume, ThoroughFindOfItem(item), path);
-    } else {
-        const FoundCluster cluster = LookUpFind(Finds->List(), *kind, item.text().toStdString());
-        if (cluster == 0)
-            return;
-        WriteFindWork work;
-        written = WriteFindFile(*volume, Finds->Pictures(), *kind, cluster, path, work);
-    }
+    const FoundEntry* entry = EntryOfItem(row);
+    FindTarget target = FindTarget::ToFile(path);
+    WriteFindWork work;
+    const WriteFindResult written
+        = entry ? WriteFind(*volume, Finds->Pictures(), *kind, *entry, target, work) : WriteFindResult::Skipped;
     // The viewer needs the file, not the volume.
     volume.reset();
     switch (written) {

@@ -1,12 +1,11 @@
 // Restore of the main window: writes the selected finds of the result list into the restore
 // folder, with its questions, the "Important!" note, the gauge, Stop, and the closing counts. The
-// writing itself is the core's, the same as quillory-cli's: a default find through its picture
-// class, a thorough find as exactly its bytes under its original name.
+// writing itself is the core's, the same as quillory-cli's: WriteFind writes each find as its
+// entry says.
 #include "shell/Unit1.h"
 
 #include "recovery/RestorePlace.h"
 #include "recovery/RestoreTally.h"
-#include "recovery/ThoroughRestore.h"
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
 #include "shell/LinkLabel.h"
@@ -86,10 +85,10 @@ void TForm1::Button2Click()
     EnableCommands(*this, false);
     SetPairCaption("Button2", stopText);
 
-    // The list never mixes kinds, so its first item names the section of every item.
+    // The list never mixes kinds: it shows one section.
     const std::optional<ImageKind> kind = PreviewListKind();
     WriteFindWork work;
-    RestoredNames thoroughNames;
+    FindTarget target = FindTarget::IntoFolder(RestoreFolder);
     RestoreTally tally;
     ::OperationRunning = true;
     const int count = PreviewList->count();
@@ -104,12 +103,8 @@ void TForm1::Button2Click()
         const QListWidgetItem* item = PreviewList->item(i);
         if (!kind || !item || !item->isSelected())
             continue;
-        if (item->data(ThoroughNumberRole).isValid()) {
-            const ThoroughFind* find = ThoroughFindOfItem(*item);
-            tally.Count(find ? RestoreThoroughFind(volume, *find, RestoreFolder, thoroughNames, work.Run) : WriteFindResult::Skipped);
-            continue;
-        }
-        tally.Count(RestoreFind(volume, *Finds, *kind, item->text().toStdString(), RestoreFolder, work));
+        const FoundEntry* entry = EntryOfItem(i);
+        tally.Count(entry ? WriteFind(volume, Finds->Pictures(), *kind, *entry, target, work) : WriteFindResult::Skipped);
     }
     ::OperationRunning = false;
 

@@ -63,7 +63,7 @@ void TForm1::Button1Click()
     ::OperationRunning = true;
     pumpThrottle_.Reset();
     if (ThoroughSearch)
-        RunThoroughFind(volume, *this, *Finds, Thorough);
+        RunThoroughFind(volume, *this, *Finds);
     else
         RunPreparedFind(volume, *this);
     ::OperationRunning = false;
@@ -88,10 +88,10 @@ void TForm1::ResetResults()
     GIFLabel3->setEnabled(false);
     PngLabel3->setEnabled(false);
     PreviewList->clear();
+    previewKind_.reset();
     PreviewList->setEnabled(false);
     // Empties FoundList and the counters; the thumbnail lists follow through ResultsEmptied.
     Finds->Reset();
-    Thorough.Clear();
     ProgressBar->setValue(0);
     ProgressBar->show();
 }

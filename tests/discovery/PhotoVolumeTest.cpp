@@ -9,6 +9,7 @@
 #include "support/Files.h"
 #include "support/PhotoVolumes.h"
 #include "support/RecordingHost.h"
+#include "support/RestoreKey.h"
 #include "support/Scratch.h"
 #include "support/VolumeImages.h"
 #include "volume/Unit0.h"
@@ -75,11 +76,10 @@ TEST_P(PhotoVolume, FindsExactlyTheDeletedPicturesAndRestoresThem)
     const std::string folder = FreshFolder("restored_" + volume);
     const std::size_t runBytes = static_cast<std::size_t>(FindRunBytes(layout));
     EXPECT_EQ(runBytes, (layout.FileSystemKind == FileSystemKind::Ntfs ? 256u : 32u) * layout.BytesPerSector * layout.SectorsPerCluster);
-    WriteFindWork work;
     for (const ExpectedFind& find : expected) {
         const auto kind = KindOfCaption(find.Key);
         ASSERT_TRUE(kind);
-        ASSERT_EQ(RestoreFind(open, finds, *kind, find.Key, folder, work), WriteFindResult::Written) << find.Key;
+        ASSERT_EQ(RestoreKey(open, finds, *kind, find.Key, folder), WriteFindResult::Written) << find.Key;
         const std::string restored = folder + "/" + find.Key;
         if (*kind == ImageKind::Jpg)
             EXPECT_EQ(ReadFileBytes(restored), ReadFileRange(image, find.File.Offset, runBytes)) << find.Key;

@@ -7,6 +7,7 @@
 #include "support/FakeSysfs.h"
 #include "support/PhotoVolumes.h"
 #include "support/RecordingHost.h"
+#include "support/RestoreKey.h"
 #include "support/Scratch.h"
 #include "support/VolumeImages.h"
 #include "volume/DriveEntries.h"
@@ -15,17 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-namespace {
-
-const VolumeFile& FirstDeleted(const std::vector<VolumeFile>& files, const std::string& kind)
-{
-    const auto found = std::find_if(files.begin(), files.end(), [&](const VolumeFile& f) { return f.Deleted && f.Kind == kind; });
-    EXPECT_NE(found, files.end()) << kind;
-    return *found;
-}
-
-} // namespace
 
 TEST(DriveListRefresh, RestoreStillReadsTheScannedVolume)
 {
@@ -37,7 +27,6 @@ TEST(DriveListRefresh, RestoreStillReadsTheScannedVolume)
 
     std::shared_ptr<const VolumeLayout> layout;
     FoundImages finds("");
-    WriteFindWork work;
     Bytes original;
     {
         const std::optional<OpenVolume> volume = PrepareImage(scanned);
@@ -46,7 +35,7 @@ TEST(DriveListRefresh, RestoreStillReadsTheScannedVolume)
         RunPreparedFind(*volume, host);
         original = ReadFileRange(scanned, firstJpeg.Offset, static_cast<std::size_t>(FindRunBytes(volume->Layout())));
         const std::string before = FreshFolder("before");
-        ASSERT_EQ(RestoreFind(*volume, finds, ImageKind::Jpg, "Image 1.jpg", before, work), WriteFindResult::Written);
+        ASSERT_EQ(RestoreKey(*volume, finds, ImageKind::Jpg, "Image 1.jpg", before), WriteFindResult::Written);
         EXPECT_EQ(ReadFileBytes(before + "/Image 1.jpg"), original);
         // As the window keeps it after the Find: the layout, while the descriptor is closed.
         layout = volume->SharedLayout();
@@ -65,7 +54,7 @@ TEST(DriveListRefresh, RestoreStillReadsTheScannedVolume)
     const OpenVolume restoring(VolumeSource::Open(scanned), layout);
     EXPECT_EQ(restoring.DriveName(), scanned);
     const std::string after = FreshFolder("after");
-    ASSERT_EQ(RestoreFind(restoring, finds, ImageKind::Jpg, "Image 1.jpg", after, work), WriteFindResult::Written);
+    ASSERT_EQ(RestoreKey(restoring, finds, ImageKind::Jpg, "Image 1.jpg", after), WriteFindResult::Written);
     EXPECT_EQ(ReadFileBytes(after + "/Image 1.jpg"), original);
 }
 
@@ -88,13 +77,12 @@ TEST(OpenVolumes, TwoVolumesOpenAtOnceReadIndependently)
         RunPreparedFind(volumes[i], host);
         ASSERT_GT(finds[i]->Count(ImageKind::Jpg), 0) << names[i];
     }
-    WriteFindWork work;
     for (int round = 0; round < 2; ++round)
         for (std::size_t i = 0; i < volumes.size(); ++i) {
             const std::vector<VolumeFile> files = ReadManifest(names[i]);
             const VolumeFile& jpeg = FirstDeleted(files, "jpg");
             const std::string folder = FreshFolder("both_" + names[i] + "_" + std::to_string(round));
-            ASSERT_EQ(RestoreFind(volumes[i], *finds[i], ImageKind::Jpg, "Image 1.jpg", folder, work), WriteFindResult::Written);
+            ASSERT_EQ(RestoreKey(volumes[i], *finds[i], ImageKind::Jpg, "Image 1.jpg", folder), WriteFindResult::Written);
             EXPECT_EQ(ReadFileBytes(folder + "/Image 1.jpg"),
                       ReadFileRange(VolumeImage(names[i]), jpeg.Offset, static_cast<std::size_t>(FindRunBytes(volumes[i].Layout()))))
                 << names[i];

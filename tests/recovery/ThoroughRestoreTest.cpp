@@ -1,25 +1,38 @@
-// Restoring a thorough find: the name it gets, numbering on a clash, and exactly its bytes.
+// Writing a find that carries a thorough record: the name it gets, numbering on a clash, and
+// exactly its bytes, into a restore folder or to the preview file.
 #include "recovery/ThoroughRestore.h"
+#include "recovery/WriteFind.h"
 #include "support/Files.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-ThoroughFind Resident(std::string name, std::vector<std::uint8_t> bytes, std::int32_t number = 3)
+// A GIF's entry whose record holds its bytes, as an NTFS file record holds a small file; the
+// picture ends after length of them.
+FoundEntry Resident(std::string name, std::vector<std::uint8_t> bytes, std::size_t length = SIZE_MAX)
 {
-    ThoroughFind find;
-    find.Kind = ImageKind::Gif;
-    find.Number = number;
-    find.OriginalName = std::move(name);
-    find.Length = bytes.size();
-    find.ResidentData = std::move(bytes);
-    return find;
+    auto record = std::make_shared<ThoroughRecord>();
+    record->OriginalName = std::move(name);
+    record->Length = std::min(length, bytes.size());
+    record->ResidentData = std::move(bytes);
+    return FoundEntry{"Image 3.gif", "0", std::move(record)};
+}
+
+// Such a find is written without a volume.
+WriteFindResult Write(const FoundEntry& entry, FindTarget& target)
+{
+    static const OpenVolume nowhere(VolumeSource(), nullptr);
+    PictureObjects pictures;
+    WriteFindWork work;
+    return WriteFind(nowhere, pictures, ImageKind::Gif, entry, target, work);
 }
 
 TEST(ThoroughRestore, NamesAFindByItsOriginalNameMadePlain)
@@ -37,8 +50,12 @@ TEST(ThoroughRestore, NamesAFindByItsOriginalNameMadePlain)
         {"/", "_"},
         {std::string(250, 'x') + ".gif", "Image 3.gif"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ThoroughFileName(Resident(c.Original, {1})), c.Name) << c.Original;
+    for (const auto& c : cases) {
+        const FoundEntry entry = Resident(c.Original, {1});
+        EXPECT_EQ(ThoroughFileName(*entry.Thorough, entry.Key), c.Name) << c.Original;
+        EXPECT_EQ(FindCaption(entry), c.Name) << "listed as it is restored";
+    }
+    EXPECT_EQ(FindCaption(FoundEntry{"Image 7.png", "12", nullptr}), "Image 7.png");
 
     EXPECT_EQ(NumberedFileName("IMG_1.JPG", 2), "IMG_1 (2).JPG");
     EXPECT_EQ(NumberedFileName("archive.tar.gz", 3), "archive.tar (3).gz");
@@ -50,37 +67,39 @@ TEST(ThoroughRestore, WritesExactlyTheBytesAndNeverReplacesAFile)
 {
     const std::string folder = FreshFolder("restore");
     const std::vector<std::uint8_t> bytes = {'G', 'I', 'F', '8', '9', 'a', 0, 0x3B};
+    const std::vector<std::uint8_t> picture(bytes.begin(), bytes.begin() + 6);
     // A link of the name must be neither followed nor replaced.
     fs::create_symlink(folder + "/target", folder + "/dup.gif");
-    RestoredNames names;
-    std::vector<std::uint8_t> work;
-    ThoroughFind find = Resident("dup.gif", bytes);
-    find.Length = 6;   // the picture ends before what the record holds
-    const OpenVolume nowhere(VolumeSource(), nullptr);
-    EXPECT_EQ(RestoreThoroughFind(nowhere, find, folder, names, work), WriteFindResult::Written);
-    EXPECT_EQ(RestoreThoroughFind(nowhere, find, folder, names, work), WriteFindResult::Written);
+    FindTarget target = FindTarget::IntoFolder(folder);
+    const FoundEntry find = Resident("dup.gif", bytes, 6);   // the picture ends before what the record holds
+    EXPECT_EQ(Write(find, target), WriteFindResult::Written);
+    EXPECT_EQ(Write(find, target), WriteFindResult::Written);
     EXPECT_TRUE(fs::is_symlink(folder + "/dup.gif"));
     EXPECT_FALSE(fs::exists(folder + "/target"));
-    EXPECT_EQ(ReadFileBytes(folder + "/dup (2).gif"), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 6));
-    EXPECT_EQ(ReadFileBytes(folder + "/dup (3).gif"), ReadFileBytes(folder + "/dup (2).gif"));
+    EXPECT_EQ(ReadFileBytes(folder + "/dup (2).gif"), picture);
+    EXPECT_EQ(ReadFileBytes(folder + "/dup (3).gif"), picture);
 
-    ThoroughFind empty = Resident("empty.gif", {});
-    EXPECT_EQ(RestoreThoroughFind(nowhere, empty, folder, names, work), WriteFindResult::Skipped);
-    EXPECT_EQ(RestoreThoroughFind(nowhere, Resident("x.gif", bytes), folder + "/missing", names, work), WriteFindResult::WriteFailed);
+    EXPECT_EQ(Write(Resident("empty.gif", {}), target), WriteFindResult::Skipped);
+    FindTarget missing = FindTarget::IntoFolder(folder + "/missing");
+    EXPECT_EQ(Write(Resident("x.gif", bytes), missing), WriteFindResult::WriteFailed);
+
+    // The preview file: exactly the picture, over what was there.
+    WriteFileBytes(folder + "/preview.gif", {1, 2, 3});
+    FindTarget preview = FindTarget::ToFile(folder + "/preview.gif");
+    EXPECT_EQ(Write(find, preview), WriteFindResult::Written);
+    EXPECT_EQ(ReadFileBytes(folder + "/preview.gif"), picture);
 }
 
-TEST(ThoroughFindsTest, FindsARecordByItsKey)
+// Finds named as they are written come out as one writer names them only when written in order.
+TEST(ThoroughRestore, NamesDependOnOrderOnlyWithThoroughRecords)
 {
-    ThoroughFinds finds;
-    ThoroughFind first = Resident("a", {1}, 1);
-    ThoroughFind second = Resident("b", {1}, 2);
-    finds.Add(first);
-    finds.Add(second);
-    ASSERT_NE(finds.FindByKey(ImageKind::Gif, "Image 2.gif"), nullptr);
-    EXPECT_EQ(finds.FindByKey(ImageKind::Gif, "Image 2.gif")->OriginalName, "b");
-    for (const char* key : {"Image 02.gif", "Image 3.gif", "Image 2.jpg", "Image .gif", "Image 2.gif ", "image 2.gif", "Image -1.gif"})
-        EXPECT_EQ(finds.FindByKey(ImageKind::Gif, key), nullptr) << key;
-    EXPECT_EQ(finds.FindByKey(ImageKind::Jpg, "Image 1.jpg"), nullptr);
+    FoundList list;
+    list.Append("Jpg", "Image 1.jpg", "100");
+    list.Append("Gif", "Image 1.gif", "200");
+    EXPECT_FALSE(FindNamesDependOnOrder(list));
+    const FoundEntry thorough = Resident("a.gif", {1});
+    list.Append("Gif", "Image 2.gif", "0", thorough.Thorough);
+    EXPECT_TRUE(FindNamesDependOnOrder(list));
 }
 
 } // namespace

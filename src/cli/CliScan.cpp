@@ -1,10 +1,10 @@
 #include "cli/CliScan.h"
 
 #include "cli/AccessHint.h"
-#include "cli/OrderedDecoding.h"
 #include "cli/SourceCheck.h"
 #include "discovery/FindPreparation.h"
 #include "discovery/FindRun.h"
+#include "discovery/ParallelAcceptance.h"
 
 #include <cstdio>
 #include <memory>
@@ -33,15 +33,10 @@ void ScanPreparedVolume(const OpenVolume& volume, TerminalScanHost& host, FoundI
 {
     finds.Reset();
     InstallStopRequestHandler();
-    std::unique_ptr<OrderedDecoding> decoding;
-    if (jobs > 1) {
-        try {
-            decoding = std::make_unique<OrderedDecoding>(finds, jobs);
-        } catch (...) {
-            // No threads or no memory for them: the one-thread scan gives the same finds.
-        }
-    }
-    host.BeginScan(VolumeBytes(volume.Layout()), decoding.get());
+    // Without threads (--jobs 1, or none to be had) each candidate is decoded on the spot; the
+    // finds are the same either way.
+    ParallelAcceptance decoding(finds, jobs > 1 ? jobs : 0);
+    host.BeginScan(VolumeBytes(volume.Layout()), decoding.Running() ? &decoding : nullptr);
     RunPreparedFind(volume, host);
     host.EndScan();
 }

@@ -1,6 +1,6 @@
 #include "cli/TerminalScanHost.h"
 
-#include "cli/OrderedDecoding.h"
+#include "discovery/ParallelAcceptance.h"
 #include "cli/RunOutcome.h"
 
 #include <atomic>
@@ -96,7 +96,7 @@ std::uint64_t VolumeBytes(const VolumeLayout& layout)
     return std::uint64_t{layout.TotalSectors} * static_cast<std::uint32_t>(layout.BytesPerSector);
 }
 
-void TerminalScanHost::BeginScan(std::uint64_t volumeBytes, OrderedDecoding* decoding)
+void TerminalScanHost::BeginScan(std::uint64_t volumeBytes, ParallelAcceptance* decoding)
 {
     volumeBytes_ = volumeBytes;
     decoding_ = decoding;
@@ -114,7 +114,7 @@ void TerminalScanHost::EndScan()
     // The candidates offered before a stop are recorded, as they are when each is decoded on
     // the spot.
     if (decoding_)
-        decoding_->Finish();
+        decoding_->Finish([this] { PumpMessages(); });
     decoding_ = nullptr;
     running_ = false;
     ClearBar();
@@ -163,7 +163,7 @@ void TerminalScanHost::ScanPosition(std::uint64_t done, std::uint64_t total) noe
 void TerminalScanHost::AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept
 {
     if (decoding_)
-        decoding_->Offer(kinds, stream, cluster);
+        decoding_->Offer(kinds, stream, cluster, [this] { PumpMessages(); });
     else
         finds_.AddFoundImage(kinds, stream, cluster);
 }

@@ -6,7 +6,7 @@
 #include "discovery/ScanHost.h"
 #include "volume/Unit0.h"
 
-class OrderedDecoding;
+class ParallelAcceptance;
 
 #include <chrono>
 #include <cstdint>
@@ -32,7 +32,7 @@ public:
     // Starts a scan of a volume of volumeBytes (0: unknown): the operation runs, the gauge is at
     // 0, the clock starts. With decoding, candidates go to its worker threads and finds are
     // recorded at the pumps; without, each candidate is decoded on the spot.
-    void BeginScan(std::uint64_t volumeBytes, OrderedDecoding* decoding = nullptr);
+    void BeginScan(std::uint64_t volumeBytes, ParallelAcceptance* decoding = nullptr);
     // Ends it: what is still being decoded is recorded, the operation stops, and the bar gives
     // way to a closing summary line on stderr.
     void EndScan();
@@ -57,7 +57,7 @@ private:
     double ElapsedSeconds() const;
 
     FoundImages& finds_;
-    OrderedDecoding* decoding_ = nullptr;
+    ParallelAcceptance* decoding_ = nullptr;
     bool printFinds_;
     bool barOnTerminal_;
     bool findsOnTerminal_;

@@ -18,6 +18,7 @@
 #include <string_view>
 
 class DeviceMonitor;
+class ParallelAcceptance;
 class LinkLabel;
 class QAction;
 class QComboBox;
@@ -180,6 +181,8 @@ private:
 
     DeviceMonitor* deviceMonitor_ = nullptr;
     std::optional<ImageKind> previewKind_;   // the kind the result list was last filled with
+    // The decoding threads of a running Find; null outside one, or when none could be had.
+    ParallelAcceptance* acceptance_ = nullptr;
     PumpThrottle pumpThrottle_;
     bool shownOnce_ = false;
     bool refreshing_ = false;

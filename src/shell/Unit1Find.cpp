@@ -4,7 +4,9 @@
 
 #include "discovery/FindPreparation.h"
 #include "discovery/FindRun.h"
+#include "discovery/ParallelAcceptance.h"
 #include "discovery/ThoroughFinds.h"
+#include "platform/Cores.h"
 #include "settings/RegUnit.h"
 #include "shell/Blink.h"
 #include "shell/FindClick.h"
@@ -22,6 +24,13 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QTimer>
+
+namespace {
+
+// More threads than this only cost memory: the reads, not the decoders, set the pace then.
+constexpr int MostDecodingThreads = 64;
+
+} // namespace
 
 void TForm1::Button1Click()
 {
@@ -62,10 +71,19 @@ void TForm1::Button1Click()
     LockWindow();
     ::OperationRunning = true;
     pumpThrottle_.Reset();
-    if (ThoroughSearch)
-        RunThoroughFind(volume, *this, *Finds);
-    else
+    // Candidates decode on every core while this thread reads, pumps and records them in order:
+    // the finds and what the window shows of them are those of one thread.
+    const int threads = UsableCores(MostDecodingThreads);
+    if (ThoroughSearch) {
+        RunThoroughFind(volume, *this, *Finds, threads);
+    } else {
+        ParallelAcceptance acceptance(*Finds, threads > 1 ? threads : 0);
+        acceptance_ = acceptance.Running() ? &acceptance : nullptr;
         RunPreparedFind(volume, *this);
+        // What was offered before a Stop is still recorded, as one thread would have.
+        acceptance.Finish([this] { PumpMessages(); });
+        acceptance_ = nullptr;
+    }
     ::OperationRunning = false;
     UnlockWindow();
     // The finds stay; only the views of the latest ones go back to empty squares.
@@ -144,6 +162,8 @@ void TForm1::TimerEvent()
 
 void TForm1::PumpMessages() noexcept
 {
+    if (acceptance_)
+        acceptance_->RecordReady();
     if (pumpThrottle_.Due(PumpThrottle::Clock::now()))
         QCoreApplication::processEvents();
 }
@@ -161,7 +181,10 @@ void TForm1::AdvanceGauge() noexcept
 
 void TForm1::AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept
 {
-    Finds->AddFoundImage(kinds, stream, cluster);
+    if (acceptance_)
+        acceptance_->Offer(kinds, stream, cluster, [this] { PumpMessages(); });
+    else
+        Finds->AddFoundImage(kinds, stream, cluster);
 }
 
 QLabel* TForm1::LatestFindView(ImageKind kind) const

@@ -107,12 +107,11 @@ WriteFindResult WriteFindFile(const OpenVolume& volume, PictureObjects& pictures
 
 namespace {
 
-// A find with a thorough record: exactly its bytes, under a name of its own in a restore folder.
-WriteFindResult WriteExactBytes(const OpenVolume& volume, const ThoroughRecord& record, std::string_view key,
-                                FindTarget& target, std::vector<std::uint8_t>& bytes)
+// A thorough find's bytes, once read, written under a name of its own in a restore folder (or to
+// the preview file).
+WriteFindResult WriteExactBytes(const ThoroughRecord& record, std::string_view key, FindTarget& target,
+                                const std::vector<std::uint8_t>& bytes)
 {
-    if (!ReadThoroughFindBytes(volume, record, bytes))
-        return WriteFindResult::Skipped;
     if (!target.IsFolder())
         return WriteWholeFile(target.Path(), bytes) ? WriteFindResult::Written : WriteFindResult::WriteFailed;
     try {
@@ -136,19 +135,37 @@ WriteFindResult WriteExactBytes(const OpenVolume& volume, const ThoroughRecord& 
 
 } // namespace
 
+PendingWrite StartFindWrite(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, const FoundEntry& entry,
+                           FindTarget& target, WriteFindWork& work)
+{
+    PendingWrite pending;
+    if (entry.Thorough) {
+        if (ReadThoroughFindBytes(volume, *entry.Thorough, pending.Bytes))
+            pending.Record = &entry;
+        return pending;
+    }
+    // The key names the file: one that could leave the folder is no find.
+    if (!IsPlainFileName(entry.Key))
+        return pending;
+    const FoundCluster cluster = FoundValueNumber(entry.Value);
+    if (cluster == 0)
+        return pending;
+    pending.Result = WriteFindFile(volume, pictures, kind, cluster,
+                                      target.IsFolder() ? target.Path() + "/" + entry.Key : target.Path(), work);
+    return pending;
+}
+
+WriteFindResult FinishFindWrite(const PendingWrite& pending, FindTarget& target)
+{
+    if (!pending.Record)
+        return pending.Result;
+    return WriteExactBytes(*pending.Record->Thorough, pending.Record->Key, target, pending.Bytes);
+}
+
 WriteFindResult WriteFind(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, const FoundEntry& entry,
                           FindTarget& target, WriteFindWork& work)
 {
-    if (entry.Thorough)
-        return WriteExactBytes(volume, *entry.Thorough, entry.Key, target, work.Run);
-    // The key names the file: one that could leave the folder is no find.
-    if (!IsPlainFileName(entry.Key))
-        return WriteFindResult::Skipped;
-    const FoundCluster cluster = FoundValueNumber(entry.Value);
-    if (cluster == 0)
-        return WriteFindResult::Skipped;
-    return WriteFindFile(volume, pictures, kind, cluster, target.IsFolder() ? target.Path() + "/" + entry.Key : target.Path(),
-                         work);
+    return FinishFindWrite(StartFindWrite(volume, pictures, kind, entry, target, work), target);
 }
 
 std::string FindCaption(const FoundEntry& entry)
@@ -156,11 +173,3 @@ std::string FindCaption(const FoundEntry& entry)
     return entry.Thorough ? ThoroughFileName(*entry.Thorough, entry.Key) : entry.Key;
 }
 
-bool FindNamesDependOnOrder(const FoundList& list)
-{
-    for (const FoundList::Section& section : list.Sections())
-        for (const FoundList::Entry& entry : section.Entries)
-            if (entry.Thorough)
-                return true;
-    return false;
-}

@@ -66,18 +66,26 @@ private:
 // plain file name or whose value is no cluster is Skipped without reading, as is one whose bytes
 // cannot be read or do not decode; WriteFailed when the picture was had but no file could be
 // made. Threads writing at once need pictures and work of their own; the names of finds with a
-// thorough record then depend on which comes first (FindNamesDependOnOrder).
+// thorough record then depend on which comes first (OrderedRestore keeps the order).
 WriteFindResult WriteFind(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, const FoundEntry& entry,
                           FindTarget& target, WriteFindWork& work);
+
+// WriteFind in two halves, for a restore that runs the slow half on threads of its own. The first
+// reads the find: a default find is then written too, since its name is its key; a find with a
+// thorough record is read into Bytes only. The second names and writes such a find; run in the
+// order the finds are listed, it gives them the names one writer gives them.
+struct PendingWrite {
+    WriteFindResult Result = WriteFindResult::Skipped;
+    const FoundEntry* Record = nullptr;   // a thorough find read whole, still to be written
+    std::vector<std::uint8_t> Bytes;
+};
+PendingWrite StartFindWrite(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, const FoundEntry& entry,
+                           FindTarget& target, WriteFindWork& work);
+WriteFindResult FinishFindWrite(const PendingWrite& prepared, FindTarget& target);
 
 // The name a find is listed under and is first tried under in a restore folder: its key, or for a
 // find with a thorough record ThoroughFileName.
 std::string FindCaption(const FoundEntry& entry);
-
-// True when a find of the list takes its restored name as it is written (one with a thorough
-// record, numbered on a clash): only written in list order, one after the other, do the finds
-// get the names a single writer gives them.
-bool FindNamesDependOnOrder(const FoundList& list);
 
 // Bytes read per default find: FindRunClusters of a volume of this layout.
 std::int64_t FindRunBytes(const VolumeLayout& layout);

@@ -4,6 +4,8 @@
 // entry says.
 #include "shell/Unit1.h"
 
+#include "platform/Cores.h"
+#include "recovery/OrderedRestore.h"
 #include "recovery/RestorePlace.h"
 #include "recovery/RestoreTally.h"
 #include "settings/LanguageFiles.h"
@@ -19,6 +21,9 @@
 #include <QProgressBar>
 
 namespace {
+
+// More threads than this only cost memory: the volume's reads set the pace then.
+constexpr int MostWritingThreads = 64;
 
 // The controls a running restore takes away; the Restore button (now Stop), the result list and
 // its menu stay usable.
@@ -87,13 +92,18 @@ void TForm1::Button2Click()
 
     // The list never mixes kinds: it shows one section.
     const std::optional<ImageKind> kind = PreviewListKind();
-    WriteFindWork work;
     FindTarget target = FindTarget::IntoFolder(RestoreFolder);
-    RestoreTally tally;
+    // The finds are read and written on every core; this thread pumps, moves the gauge, reads
+    // the selection and counts them in order, so the files and counts are those of one thread.
+    const int threads = UsableCores(MostWritingThreads);
+    OrderedRestore restore(volume, target, threads > 1 ? threads : 0);
+    const auto keepAlive = [] { QCoreApplication::processEvents(); };
+    int skipped = 0;
     ::OperationRunning = true;
     const int count = PreviewList->count();
     for (int i = 0; i < count; ++i) {
         QCoreApplication::processEvents();
+        restore.CountReady();
         // A confirmed Stop ends the writing; what was written is reported below.
         if (!::OperationRunning)
             break;
@@ -103,9 +113,15 @@ void TForm1::Button2Click()
         const QListWidgetItem* item = PreviewList->item(i);
         if (!kind || !item || !item->isSelected())
             continue;
-        const FoundEntry* entry = EntryOfItem(i);
-        tally.Count(entry ? WriteFind(volume, Finds->Pictures(), *kind, *entry, target, work) : WriteFindResult::Skipped);
+        if (const FoundEntry* entry = EntryOfItem(i))
+            restore.Give(*kind, *entry, keepAlive);
+        else
+            ++skipped;
     }
+    // The finds reached before a Stop are still written, as one thread had written them by then.
+    restore.Finish(keepAlive);
+    RestoreTally tally = restore.Tally();
+    tally.Skipped += skipped;
     ::OperationRunning = false;
 
     ProgressBar->hide();

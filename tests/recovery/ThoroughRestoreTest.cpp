@@ -1,5 +1,6 @@
 // Writing a find that carries a thorough record: the name it gets, numbering on a clash, and
 // exactly its bytes, into a restore folder or to the preview file.
+#include "recovery/OrderedRestore.h"
 #include "recovery/ThoroughRestore.h"
 #include "recovery/WriteFind.h"
 #include "support/Files.h"
@@ -90,16 +91,32 @@ TEST(ThoroughRestore, WritesExactlyTheBytesAndNeverReplacesAFile)
     EXPECT_EQ(ReadFileBytes(folder + "/preview.gif"), picture);
 }
 
-// Finds named as they are written come out as one writer names them only when written in order.
-TEST(ThoroughRestore, NamesDependOnOrderOnlyWithThoroughRecords)
+// Finds of one name written on several threads get the names one writer gives them in list order,
+// each with its own bytes; the finds given before a count are all counted by Finish.
+TEST(ThoroughRestore, SeveralThreadsNameTheFindsAsOneDoes)
 {
-    FoundList list;
-    list.Append("Jpg", "Image 1.jpg", "100");
-    list.Append("Gif", "Image 1.gif", "200");
-    EXPECT_FALSE(FindNamesDependOnOrder(list));
-    const FoundEntry thorough = Resident("a.gif", {1});
-    list.Append("Gif", "Image 2.gif", "0", thorough.Thorough);
-    EXPECT_TRUE(FindNamesDependOnOrder(list));
+    std::vector<FoundEntry> finds;
+    for (std::uint8_t i = 0; i < 40; ++i)
+        finds.push_back(Resident(i % 3 == 0 ? "other.gif" : "same.gif", {'G', 'I', 'F', i}));
+    finds.push_back(Resident("", {}));   // nothing to read: skipped, counted in its turn
+    const OpenVolume nowhere(VolumeSource(), nullptr);
+    std::vector<std::string> folders;
+    for (const int threads : {0, 3}) {
+        folders.push_back(FreshFolder("ordered_restore_" + std::to_string(threads)));
+        FindTarget target = FindTarget::IntoFolder(folders.back());
+        OrderedRestore restore(nowhere, target, threads);
+        for (const FoundEntry& find : finds)
+            restore.Give(ImageKind::Gif, find, [] {});
+        restore.Finish([] {});
+        EXPECT_EQ(restore.Tally().Restored, 40) << threads;
+        EXPECT_EQ(restore.Tally().Skipped, 1) << threads;
+    }
+    const std::vector<std::string> names = Listing(folders[0]);
+    ASSERT_EQ(names.size(), 40u);
+    EXPECT_EQ(Listing(folders[1]), names);
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadFileBytes(folders[1] + "/" + name), ReadFileBytes(folders[0] + "/" + name)) << name;
+    EXPECT_EQ(ReadFileBytes(folders[1] + "/same (2).gif"), (std::vector<std::uint8_t>{'G', 'I', 'F', 2}));
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 // The cost of listing deleted files by their directory entries or MFT records: the whole walk of
-// a page-cached volume inside one VolumeSession, as a thorough Find runs it, best of five.
+// a page-cached volume through one open descriptor, as a thorough Find runs it, best of five.
 //
 //   deleted_files_bench [IMAGE...]   default: the volumes of make_deleted_volumes.py in
 //                                    bench/cache/, made when missing
-#include "platform/VolumeSession.h"
 #include "volume/DeletedFiles.h"
 #include "volume/Unit0.h"
 
@@ -19,13 +18,16 @@ namespace {
 
 constexpr int Passes = 5;
 
-bool Prepare(const std::string& path)
+// The layout of the volume at path, as far as the deleted-file lists need it; null when it is
+// not a volume they take.
+std::shared_ptr<const VolumeLayout> Prepare(const std::string& path)
 {
-    Geometry = VolumeGeometry{};
-    Geometry.FileSystemKind = DetectFileSystem(path);
-    if (IsFat(Geometry.FileSystemKind))
-        return LoadFatLayout();
-    return Geometry.FileSystemKind == FileSystemKind::Ntfs && LoadClusterBitmap();
+    const VolumeSource source = VolumeSource::Open(path);
+    auto layout = std::make_shared<VolumeLayout>();
+    layout->FileSystemKind = DetectFileSystem(source, *layout);
+    const bool loaded = IsFat(layout->FileSystemKind) ? LoadFatLayout(source, *layout)
+                                                      : layout->FileSystemKind == FileSystemKind::Ntfs && LoadClusterBitmap(source, *layout);
+    return loaded ? layout : nullptr;
 }
 
 } // namespace
@@ -44,16 +46,18 @@ int main(int argc, char** argv)
                 images.push_back(cache + "/" + name);
     }
     for (const std::string& image : images) {
-        if (!Prepare(image)) {
+        const std::shared_ptr<const VolumeLayout> layout = Prepare(image);
+        if (!layout) {
             std::printf("%s: not a FAT or NTFS volume this reader takes\n", image.c_str());
             continue;
         }
         double best = 1e9;
         std::size_t files = 0;
         for (int pass = 0; pass < Passes; ++pass) {
-            const VolumeSession session(image);
+            const OpenVolume volume(VolumeSource::Open(image), layout);
             const auto start = std::chrono::steady_clock::now();
-            const std::vector<DeletedFile> listed = IsFat(Geometry.FileSystemKind) ? ListDeletedFatFiles() : ListDeletedNtfsFiles();
+            const std::vector<DeletedFile> listed
+                = IsFat(layout->FileSystemKind) ? ListDeletedFatFiles(volume) : ListDeletedNtfsFiles(volume);
             best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             files = listed.size();
         }

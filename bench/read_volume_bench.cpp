@@ -1,12 +1,11 @@
 // What the volume reader costs over plain reads: a page-cached 1 GiB image read in runs of 32
-// clusters of 4 KiB (the FAT scan's longest run) through ReadVolumeSectors, against a pread loop
-// on one descriptor held open. The scans read inside a VolumeSession, which shares one descriptor
-// for the whole operation, so that path should keep at least 95 % of the plain loop's throughput.
-// Reads outside a session open and close the volume for every run; that path is shown too. Runs
-// of 256 clusters (what Restore reads on NTFS) are measured as well.
+// clusters of 4 KiB (the FAT scan's longest run) through an open volume's ReadVolumeSectors,
+// against a pread loop on one descriptor held open. The scans read through the one descriptor
+// their operation holds, so that path should keep at least 95 % of the plain loop's throughput.
+// Opening and closing the volume for every run is shown too, as what holding it saves. Runs of
+// 256 clusters (what Restore reads on NTFS) are measured as well.
 //
 //   read_volume_bench [IMAGE]     default: bench/cache/read_volume_1gib.img, made when missing
-#include "platform/VolumeSession.h"
 #include "volume/Unit0.h"
 
 #include <algorithm>
@@ -49,12 +48,24 @@ double Seconds(std::chrono::steady_clock::duration duration)
     return std::chrono::duration<double>(duration).count();
 }
 
-// One pass over the image through ReadVolumeSectors; false on any failed read.
-bool PassThroughReader(std::vector<unsigned char>& buffer)
+// One pass over the image through ReadVolumeSectors of the volume held open; false on any
+// failed read.
+bool PassThroughReader(const OpenVolume& volume, std::vector<unsigned char>& buffer)
 {
     const auto runBytes = static_cast<std::int32_t>(buffer.size());
     for (std::uint64_t offset = 0; offset < ImageBytes; offset += buffer.size()) {
-        if (!ReadVolumeSectors(static_cast<std::uint32_t>(offset / SectorBytes), buffer.data(), runBytes))
+        if (!volume.ReadVolumeSectors(static_cast<std::uint32_t>(offset / SectorBytes), buffer.data(), runBytes))
+            return false;
+    }
+    return true;
+}
+
+// The same, opening and closing the volume for every run.
+bool PassOpeningEachRun(const std::string& path, const VolumeLayout& layout, std::vector<unsigned char>& buffer)
+{
+    const auto runBytes = static_cast<std::int32_t>(buffer.size());
+    for (std::uint64_t offset = 0; offset < ImageBytes; offset += buffer.size()) {
+        if (!ReadVolumeSectors(VolumeSource::Open(path), layout, static_cast<std::uint32_t>(offset / SectorBytes), buffer.data(), runBytes))
             return false;
     }
     return true;
@@ -84,9 +95,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make %s\n", path.c_str());
         return 1;
     }
-    Geometry.DriveName = path;
-    Geometry.BytesPerSector = SectorBytes;
-    Geometry.SectorsPerCluster = SectorsPerCluster;
+    auto layout = std::make_shared<VolumeLayout>();
+    layout->BytesPerSector = SectorBytes;
+    layout->SectorsPerCluster = SectorsPerCluster;
 
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -100,21 +111,21 @@ int main(int argc, char** argv)
     for (const int clusters : {32, 256}) {
         std::vector<unsigned char> buffer(static_cast<std::size_t>(clusters) * SectorsPerCluster * SectorBytes);
         // Best of several passes each, interleaved so that all three see the same machine state.
-        double session = 1e30;
-        double opening = 1e30;
         double held = 1e30;
+        double opening = 1e30;
+        double plain = 1e30;
         for (int pass = 0; pass < Passes; ++pass) {
             auto start = std::chrono::steady_clock::now();
             {
-                const VolumeSession operation(path);
-                if (!PassThroughReader(buffer)) {
+                const OpenVolume volume(VolumeSource::Open(path), layout);
+                if (!PassThroughReader(volume, buffer)) {
                     std::fprintf(stderr, "ReadVolumeSectors failed\n");
                     return 1;
                 }
             }
-            session = std::min(session, Seconds(std::chrono::steady_clock::now() - start));
+            held = std::min(held, Seconds(std::chrono::steady_clock::now() - start));
             start = std::chrono::steady_clock::now();
-            if (!PassThroughReader(buffer)) {
+            if (!PassOpeningEachRun(path, *layout, buffer)) {
                 std::fprintf(stderr, "ReadVolumeSectors failed\n");
                 return 1;
             }
@@ -124,13 +135,13 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "pread failed\n");
                 return 1;
             }
-            held = std::min(held, Seconds(std::chrono::steady_clock::now() - start));
+            plain = std::min(plain, Seconds(std::chrono::steady_clock::now() - start));
         }
         std::printf("runs of %d clusters (%zu KiB), best of %d passes over 1 GiB\n", clusters, buffer.size() / 1024, Passes);
-        std::printf("  ReadVolumeSectors in a VolumeSession:            %.2f GiB/s\n", gib / session);
-        std::printf("  ReadVolumeSectors outside (open, pread, close):  %.2f GiB/s\n", gib / opening);
-        std::printf("  pread on one held descriptor:                    %.2f GiB/s\n", gib / held);
-        std::printf("  ratio in a session: %.3f (target >= 0.95); outside one: %.3f\n", held / session, held / opening);
+        std::printf("  ReadVolumeSectors of an open volume:             %.2f GiB/s\n", gib / held);
+        std::printf("  ReadVolumeSectors opening each run:              %.2f GiB/s\n", gib / opening);
+        std::printf("  pread on one held descriptor:                    %.2f GiB/s\n", gib / plain);
+        std::printf("  ratio of the open volume: %.3f (target >= 0.95); opening each run: %.3f\n", plain / held, plain / opening);
     }
     ::close(fd);
     return 0;

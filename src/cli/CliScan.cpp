@@ -1,10 +1,10 @@
 #include "cli/CliScan.h"
 
 #include "cli/AccessHint.h"
-#include "cli/OrderedDecoding.h"
 #include "cli/SourceCheck.h"
 #include "discovery/FindPreparation.h"
 #include "discovery/FindRun.h"
+#include "discovery/ParallelAcceptance.h"
 #include "platform/ControlCharacters.h"
 
 #include <cstdio>
@@ -12,16 +12,17 @@
 
 #include <sys/stat.h>
 
-bool PrepareSource(const std::string& source)
+std::optional<OpenVolume> PrepareSource(const std::string& source)
 {
-    const FindPreparation prepared = PrepareFind(source);
-    if (prepared == FindPreparation::Ready)
-        return true;
+    PreparedFind ready = PrepareFind(VolumeSource::Open(source));
+    if (ready.Volume)
+        return std::move(ready.Volume);
+    const FindPreparation prepared = ready.Result;
     struct stat info {};
     if (prepared == FindPreparation::DriveUnreadable && ::stat(source.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         // An image file: its owner's permission is the fix, not root or a device group.
         std::fprintf(stderr, "%s\n", UnreadableImageFileMessage().c_str());
-        return false;
+        return std::nullopt;
     }
     std::string message = FindPreparationMessage(prepared);
     if (prepared == FindPreparation::DriveNotFound)
@@ -29,22 +30,17 @@ bool PrepareSource(const std::string& source)
     std::fprintf(stderr, "%s\n", message.c_str());
     if (prepared == FindPreparation::DriveUnreadable)
         std::fputs(AccessHint(OwnCommandLine(), source).c_str(), stderr);
-    return false;
+    return std::nullopt;
 }
 
-void ScanPreparedVolume(TerminalScanHost& host, FoundImages& finds, int jobs)
+void ScanPreparedVolume(const OpenVolume& volume, TerminalScanHost& host, FoundImages& finds, int jobs)
 {
     finds.Reset();
     InstallStopRequestHandler();
-    std::unique_ptr<OrderedDecoding> decoding;
-    if (jobs > 1) {
-        try {
-            decoding = std::make_unique<OrderedDecoding>(finds, jobs);
-        } catch (...) {
-            // No threads or no memory for them: the one-thread scan gives the same finds.
-        }
-    }
-    host.BeginScan(decoding.get());
-    RunPreparedFind(host);
+    // Without threads (--jobs 1, or none to be had) each candidate is decoded on the spot; the
+    // finds are the same either way.
+    ParallelAcceptance decoding(finds, jobs > 1 ? jobs : 0);
+    host.BeginScan(VolumeBytes(volume.Layout()), decoding.Running() ? &decoding : nullptr);
+    RunPreparedFind(volume, host);
     host.EndScan();
 }

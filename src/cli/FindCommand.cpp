@@ -5,7 +5,6 @@
 #include "cli/SourceCheck.h"
 #include "cli/ThoroughCli.h"
 #include "cli/UsageError.h"
-#include "platform/VolumeSession.h"
 
 #include <cstdio>
 #include <optional>
@@ -51,9 +50,9 @@ int RunFindCommand(std::span<const std::string_view> args)
         return RunThoroughFindCommand(source, jobs.value_or(DefaultJobs()));
     FoundImages finds{std::string()};
     TerminalScanHost host(finds, true);
-    const VolumeSession session(source);
-    if (!PrepareSource(source))
+    const std::optional<OpenVolume> volume = PrepareSource(source);
+    if (!volume)
         return 1;
-    ScanPreparedVolume(host, finds, jobs.value_or(DefaultJobs()));
+    ScanPreparedVolume(*volume, host, finds, jobs.value_or(DefaultJobs()));
     return 0;
 }

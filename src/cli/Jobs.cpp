@@ -1,20 +1,13 @@
 #include "cli/Jobs.h"
 
+#include "platform/Cores.h"
+
 #include <algorithm>
 #include <charconv>
-#include <thread>
-
-#include <sched.h>
 
 int DefaultJobs()
 {
-    // The affinity mask, not the machine: taskset and container limits narrow it.
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    int count = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
-    if (count <= 0)
-        count = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(count, 1, MaxJobs);
+    return UsableCores(MaxJobs);
 }
 
 std::optional<int> ParseJobs(std::string_view text)

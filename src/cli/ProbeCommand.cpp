@@ -5,7 +5,6 @@
 #include "cli/CliScan.h"
 #include "cli/SourceCheck.h"
 #include "cli/UsageError.h"
-#include "platform/VolumeSession.h"
 #include "volume/Unit0.h"
 
 #include <cinttypes>
@@ -28,11 +27,11 @@ int RunProbeCommand(std::span<const std::string_view> args)
     const std::string source(args.front());
     if (!SourceIsUsable(source))
         return 1;
-    const VolumeSession session(source);
-    if (!PrepareSource(source))
+    const std::optional<OpenVolume> volume = PrepareSource(source);
+    if (!volume)
         return 1;
 
-    const VolumeGeometry& g = Geometry;
+    const VolumeLayout& g = volume->Layout();
     std::printf("FileSystemKind=%u\n", static_cast<unsigned>(g.FileSystemKind));
     std::printf("BytesPerSector=%" PRId32 "\n", g.BytesPerSector);
     std::printf("SectorsPerCluster=%" PRId32 "\n", g.SectorsPerCluster);

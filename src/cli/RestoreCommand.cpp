@@ -7,7 +7,6 @@
 #include "cli/UsageError.h"
 #include "platform/ControlCharacters.h"
 #include "platform/SameVolume.h"
-#include "platform/VolumeSession.h"
 #include "recovery/RestoreTally.h"
 #include "settings/LanguageFiles.h"
 
@@ -150,8 +149,8 @@ int RunRestoreCommand(std::span<const std::string_view> args)
     }
 
     // One descriptor serves the preparation, the scan and every restore read.
-    const VolumeSession session(options->Source);
-    if (!PrepareSource(options->Source))
+    const std::optional<OpenVolume> volume = PrepareSource(options->Source);
+    if (!volume)
         return 1;
     // Created before the scan, so that a long scan is not spent for a folder that cannot be had.
     if (!CreateRestoreFolder(options->Folder)) {
@@ -161,17 +160,17 @@ int RunRestoreCommand(std::span<const std::string_view> args)
     }
 
     FoundImages finds{std::string()};
-    ThoroughFinds thorough;
     TerminalScanHost host(finds, false);
     if (options->Thorough)
-        ScanThoroughly(host, finds, thorough, options->Jobs);
+        ScanThoroughly(*volume, host, finds, options->Jobs);
     else
-        ScanPreparedVolume(host, finds, options->Jobs);
+        ScanPreparedVolume(*volume, host, finds, options->Jobs);
     // Ctrl-C during the scan ends the scan only; the finds made so far are still restored, and a
     // second Ctrl-C stops the writing.
     ClearStopRequest();
 
-    const RestoreTally tally = options->Thorough ? RestoreThoroughFinds(finds, thorough, options->Kind, options->Folder)
-                                                 : RestoreFinds(finds, options->Kind, options->Folder, options->Jobs);
+    // Thorough or not, each find is written as its entry says: exactly its bytes when it carries a
+    // thorough record, through its picture class otherwise.
+    const RestoreTally tally = RestoreFinds(*volume, finds, options->Kind, options->Folder, options->Jobs);
     return ReportRestore(tally, FindsToRestore(finds, options->Kind));
 }

@@ -1,6 +1,6 @@
 #include "cli/TerminalScanHost.h"
 
-#include "cli/OrderedDecoding.h"
+#include "discovery/ParallelAcceptance.h"
 #include "cli/RunOutcome.h"
 #include "cli/StopRequest.h"
 #include "volume/Unit0.h"
@@ -49,8 +49,14 @@ TerminalScanHost::TerminalScanHost(FoundImages& finds, bool printFinds)
     finds_.SetView(this);
 }
 
-void TerminalScanHost::BeginScan(OrderedDecoding* decoding)
+std::uint64_t VolumeBytes(const VolumeLayout& layout)
 {
+    return std::uint64_t{layout.TotalSectors} * static_cast<std::uint32_t>(layout.BytesPerSector);
+}
+
+void TerminalScanHost::BeginScan(std::uint64_t volumeBytes, ParallelAcceptance* decoding)
+{
+    volumeBytes_ = volumeBytes;
     decoding_ = decoding;
     running_ = true;
     stopped_ = false;
@@ -66,7 +72,7 @@ void TerminalScanHost::EndScan()
     // The candidates offered before a stop are recorded, as they are when each is decoded on
     // the spot.
     if (decoding_)
-        decoding_->Finish();
+        decoding_->Finish([this] { PumpMessages(); });
     decoding_ = nullptr;
     running_ = false;
     ClearBar();
@@ -109,9 +115,8 @@ void TerminalScanHost::ScanPosition(std::uint64_t done, std::uint64_t total) noe
 {
     // The NTFS bitmap is kept in whole clusters and so covers more than the volume; its tail is
     // walked quickly and shown as the volume's end.
-    const std::uint64_t volumeBytes = std::uint64_t{Geometry.TotalSectors} * static_cast<std::uint32_t>(Geometry.BytesPerSector);
-    if (volumeBytes > 0 && total > volumeBytes)
-        total = volumeBytes;
+    if (volumeBytes_ > 0 && total > volumeBytes_)
+        total = volumeBytes_;
     done_ = done < total ? done : total;
     total_ = total;
 }
@@ -119,19 +124,19 @@ void TerminalScanHost::ScanPosition(std::uint64_t done, std::uint64_t total) noe
 void TerminalScanHost::AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept
 {
     if (decoding_)
-        decoding_->Offer(kinds, stream, cluster);
+        decoding_->Offer(kinds, stream, cluster, [this] { PumpMessages(); });
     else
         finds_.AddFoundImage(kinds, stream, cluster);
 }
 
-void TerminalScanHost::FindRecorded(ImageKind kind, std::string_view key, FoundCluster cluster, const PixelBitmap& picture)
+void TerminalScanHost::FindRecorded(ImageKind kind, const FoundEntry& entry, FoundCluster cluster, const PixelBitmap& picture)
 {
     if (!printFinds_ || StandardOutputFailed())
         return;
     // A find line on the same terminal would otherwise be glued to the bar.
     if (findsOnTerminal_)
         ClearBar();
-    const std::string line = FindLine(kind, key, cluster, picture);
+    const std::string line = FindLine(kind, entry, cluster, picture);
     std::printf("%s\n", line.c_str());
     // A failed line (a full disk, a reader gone) stops the scan at its next pump.
     FlushStandardOutput();
@@ -139,9 +144,10 @@ void TerminalScanHost::FindRecorded(ImageKind kind, std::string_view key, FoundC
         DrawBar();
 }
 
-std::string TerminalScanHost::FindLine(ImageKind kind, std::string_view key, FoundCluster cluster, const PixelBitmap& picture)
+std::string TerminalScanHost::FindLine(ImageKind kind, const FoundEntry& entry, FoundCluster cluster, const PixelBitmap& picture)
 {
     const std::string_view section = SectionName(kind);
+    const std::string_view key = entry.Key;
     char line[128];
     std::snprintf(line, sizeof line, "%.*s\t%.*s\t%" PRId32 "\t%dx%d", static_cast<int>(section.size()), section.data(),
                   static_cast<int>(key.size()), key.data(), cluster, picture.Width, picture.Height);

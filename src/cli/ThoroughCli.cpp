@@ -1,67 +1,45 @@
 #include "cli/ThoroughCli.h"
 
 #include "cli/CliScan.h"
+#include "discovery/FindGrade.h"
+#include "discovery/ThoroughFinds.h"
 #include "platform/ControlCharacters.h"
-#include "platform/VolumeSession.h"
-#include "recovery/ThoroughRestore.h"
 
 #include <cinttypes>
 #include <cstdio>
-#include <vector>
 
-std::string ThoroughTerminalHost::FindLine(ImageKind kind, std::string_view key, FoundCluster cluster,
+std::string ThoroughTerminalHost::FindLine(ImageKind kind, const FoundEntry& entry, FoundCluster cluster,
                                            const PixelBitmap& picture)
 {
-    std::string line = TerminalScanHost::FindLine(kind, key, cluster, picture);
-    const ThoroughFind* find = thorough_.FindByKey(kind, key);
-    if (!find)
+    std::string line = TerminalScanHost::FindLine(kind, entry, cluster, picture);
+    const ThoroughRecord* record = entry.Thorough.get();
+    if (!record)
         return line;
-    const std::string_view grade = GradeName(find->Grade);
+    const std::string_view grade = GradeName(record->Grade);
     char columns[64];
-    std::snprintf(columns, sizeof columns, "\t%" PRIu64 "\t%.*s\t", find->Length, static_cast<int>(grade.size()), grade.data());
+    std::snprintf(columns, sizeof columns, "\t%" PRIu64 "\t%.*s\t", record->Length, static_cast<int>(grade.size()), grade.data());
     line += columns;
     // One find, one line: a name never breaks the line or the columns, nor speaks to the terminal.
-    line += VisibleText(find->OriginalName);
+    line += VisibleText(record->OriginalName);
     return line;
 }
 
-void ScanThoroughly(TerminalScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs)
+void ScanThoroughly(const OpenVolume& volume, TerminalScanHost& host, FoundImages& finds, int jobs)
 {
     finds.Reset();
     InstallStopRequestHandler();
-    host.BeginScan();
-    RunThoroughFind(host, finds, thorough, jobs);
+    host.BeginScan(VolumeBytes(volume.Layout()));
+    RunThoroughFind(volume, host, finds, jobs);
     host.EndScan();
 }
 
 int RunThoroughFindCommand(const std::string& source, int jobs)
 {
     FoundImages finds{std::string()};
-    ThoroughFinds thorough;
-    ThoroughTerminalHost host(finds, thorough, true);
-    const VolumeSession session(source);
-    if (!PrepareSource(source))
+    ThoroughTerminalHost host(finds, true);
+    const std::optional<OpenVolume> volume = PrepareSource(source);
+    if (!volume)
         return 1;
-    ScanThoroughly(host, finds, thorough, jobs);
+    ScanThoroughly(*volume, host, finds, jobs);
     return 0;
-}
-
-RestoreTally RestoreThoroughFinds(const FoundImages& finds, const ThoroughFinds& thorough,
-                                  std::optional<ImageKind> kind, const std::string& folder)
-{
-    RestoreTally tally;
-    RestoredNames names;
-    std::vector<std::uint8_t> work;
-    for (const FoundList::Section& section : finds.List().Sections())
-        for (ImageKind each : AllImageKinds) {
-            if (section.Name != SectionName(each) || (kind && *kind != each))
-                continue;
-            for (const FoundList::Entry& entry : section.Entries) {
-                if (StopRequested())
-                    return tally;
-                const ThoroughFind* find = thorough.FindByKey(each, entry.Key);
-                tally.Count(find ? RestoreThoroughFind(*find, folder, names, work) : WriteFindResult::Skipped);
-            }
-        }
-    return tally;
 }

@@ -14,39 +14,13 @@ namespace {
 
 constexpr std::int64_t LongestRun = FatRunClusters;
 
-// A cluster is free when all bytes of its entry are 0; an entry past the FAT copy counts as free.
-class FatEntries {
-public:
-    FatEntries()
-        : width_(Geometry.FileSystemKind == FileSystemKind::Fat32 ? 4 : 2),
-          bytes_(std::min<std::uint64_t>(Geometry.FatBytes > 0 ? static_cast<std::uint64_t>(Geometry.FatBytes) : 0,
-                                         Geometry.FatImage.size()))
-    {
-    }
-
-    bool InUse(std::int64_t cluster) const
-    {
-        const std::uint64_t start = static_cast<std::uint64_t>(cluster) * width_;
-        if (start + width_ > bytes_)
-            return false;
-        const std::uint8_t* entry = Geometry.FatImage.data() + start;
-        for (unsigned i = 0; i < width_; ++i)
-            if (entry[i] != 0)
-                return true;
-        return false;
-    }
-
-private:
-    unsigned width_;
-    std::uint64_t bytes_;
-};
-
 } // namespace
 
-void FATFind(ScanHost& host)
+void FATFind(const OpenVolume& volume, ScanHost& host)
 {
-    const std::int64_t clusterBytes = std::int64_t{Geometry.BytesPerSector} * Geometry.SectorsPerCluster;
-    const std::int64_t totalClusters = Geometry.TotalClusters;
+    const VolumeLayout& layout = volume.Layout();
+    const auto clusterBytes = static_cast<std::int64_t>(layout.ClusterBytes());
+    const std::int64_t totalClusters = layout.TotalClusters;
     // Eight clusters or fewer (or a size that could not be had) leave no range to walk, and no
     // divisor for the gauge.
     if (totalClusters <= 8 || clusterBytes <= 0 || LongestRun * clusterBytes > std::numeric_limits<std::int32_t>::max())
@@ -62,7 +36,6 @@ void FATFind(ScanHost& host)
     } catch (const std::bad_alloc&) {
         return;
     }
-    const FatEntries fat;
 
     std::int64_t cursor = 1;
     do {
@@ -72,7 +45,7 @@ void FATFind(ScanHost& host)
             continue;
         StepGauge(host, static_cast<std::uint64_t>(cursor), static_cast<std::uint64_t>(totalClusters));
         host.ScanPosition(static_cast<std::uint64_t>(cursor) * clusterSize, static_cast<std::uint64_t>(totalClusters) * clusterSize);
-        if (fat.InUse(cursor))
+        if (!layout.FatEntryFree(static_cast<std::uint64_t>(cursor)))
             continue;
 
         std::int64_t run = 0;
@@ -84,7 +57,7 @@ void FATFind(ScanHost& host)
                 break;
             }
             ++run;
-        } while (!fat.InUse(cursor + run) && run < LongestRun);
+        } while (layout.FatEntryFree(static_cast<std::uint64_t>(cursor + run)) && run < LongestRun);
         if (stopped)
             continue;
         // A lone free cluster is read with the 31 after it, whatever their state.
@@ -92,9 +65,9 @@ void FATFind(ScanHost& host)
             run = LongestRun;
 
         const auto length = static_cast<std::int32_t>(run * clusterBytes);
-        if (!ReadVolumeSectors(FatClusterToSector(static_cast<FatCluster>(cursor)), buffer.data(), length))
+        if (!volume.ReadVolumeSectors(layout.FatClusterToSector(static_cast<FatCluster>(cursor)), buffer.data(), length))
             continue;
-        const auto match = FindSignature(buffer.data(), static_cast<std::size_t>(length));
+        const auto match = FindSignature(buffer.data(), static_cast<std::size_t>(length), static_cast<std::size_t>(clusterBytes));
         if (!match) {
             cursor += LongestRun;
             continue;

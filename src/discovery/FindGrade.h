@@ -1,16 +1,15 @@
-// The completeness grade of a carved picture, so that whole pictures can be told from damaged ones.
+// Grading a thorough find: does it decode, and is it whole or damaged.
 #pragma once
 
 #include "discovery/FoundImages.h"
 #include "discovery/ImageKind.h"
+#include "discovery/ThoroughRecord.h"
 #include "imaging/PixelBitmap.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
-
-enum class FindGrade { Complete, Damaged };
 
 // "complete" / "damaged", as quillory-cli prints them.
 std::string_view GradeName(FindGrade grade);

@@ -1,7 +1,6 @@
 #include "discovery/FindPreparation.h"
 
 #include "platform/DriveInfo.h"
-#include "platform/VolumeSession.h"
 #include "settings/LanguageFiles.h"
 #include "volume/BootSector.h"
 #include "volume/Unit0.h"
@@ -11,61 +10,67 @@
 namespace {
 
 // The drive's size in sectors, rounded half to even as the size query's division gives it.
-double SizeInSectors(const std::string& driveName)
+double SizeInSectors(const VolumeSource& source, std::int32_t bytesPerSector)
 {
-    const double bytes = static_cast<double>(DriveTotalSize(driveName));
-    return std::nearbyint(bytes / Geometry.BytesPerSector);
+    const double bytes = static_cast<double>(DriveTotalSize(source));
+    return std::nearbyint(bytes / bytesPerSector);
 }
 
 // NTFS gives its own size in the boot sector: the index of its last sector (the backup boot
 // sector), 8 bytes at 0x28. A file system that reaches past sector 2^32 - 1 has clusters that
 // would be read at wrapped sectors, even when the device size cannot be had.
-bool NtfsExceedsSectorRange()
+bool NtfsExceedsSectorRange(const VolumeSource& source)
 {
-    const auto boot = ReadBootSector();
+    const auto boot = ReadBootSector(source);
     return boot && boot->NtfsLastSector >= SectorIndexLimit;
 }
 
 // A device the user may not read classifies as no file system at all; on Linux that is the
-// usual first stumble (no root, not in the "disk" group). A volume the operation already holds a
-// descriptor of (udisks2 handed one out) was read, so its kind is what it is.
-bool DriveIsUnreadable(const std::string& driveName)
+// usual first stumble (no root, not in the "disk" group). A volume the operation holds a
+// descriptor of (opened, or handed out by udisks2) was read, so its kind is what it is.
+bool DriveIsUnreadable(const VolumeSource& source)
 {
-    return SessionDescriptorFor(driveName) < 0 && DriveAccessDenied(driveName);
+    return !source.Holds() && DriveAccessDenied(source.Path());
+}
+
+PreparedFind Failed(FindPreparation result)
+{
+    return PreparedFind{result, std::nullopt};
 }
 
 } // namespace
 
-FindPreparation PrepareFind(const std::string& driveName)
+PreparedFind PrepareFind(VolumeSource source)
 {
-    Geometry.DriveName = driveName;
-    if (!DriveExists(driveName))
-        return FindPreparation::DriveNotFound;
+    if (!DriveExists(source.Path()))
+        return Failed(FindPreparation::DriveNotFound);
 
-    Geometry.FileSystemKind = DetectFileSystem(driveName);
-    const FileSystemKind kind = Geometry.FileSystemKind;
+    VolumeLayout layout;
+    layout.FileSystemKind = DetectFileSystem(source, layout);
+    const FileSystemKind kind = layout.FileSystemKind;
     if (!IsScannable(kind))
-        return DriveIsUnreadable(driveName) ? FindPreparation::DriveUnreadable
-                                            : FindPreparation::UnsupportedFileSystem;
+        return Failed(DriveIsUnreadable(source) ? FindPreparation::DriveUnreadable
+                                                : FindPreparation::UnsupportedFileSystem);
 
     // Sector indices are 32-bit: a volume with 2^32 sectors or more would be read at wrapped
     // sector numbers, and its size would not even fit TotalSectors.
-    const double sectors = SizeInSectors(driveName);
+    const double sectors = SizeInSectors(source, layout.BytesPerSector);
     if (sectors >= static_cast<double>(SectorIndexLimit))
-        return FindPreparation::VolumeTooLarge;
-    if (kind == FileSystemKind::Ntfs && NtfsExceedsSectorRange())
-        return FindPreparation::VolumeTooLarge;
+        return Failed(FindPreparation::VolumeTooLarge);
+    if (kind == FileSystemKind::Ntfs && NtfsExceedsSectorRange(source))
+        return Failed(FindPreparation::VolumeTooLarge);
     // An unknown size (-1) rounds to 0 sectors.
-    Geometry.TotalSectors = sectors > 0 ? static_cast<std::uint32_t>(sectors) : 0;
-    Geometry.TotalClusters = Geometry.TotalSectors / static_cast<std::uint32_t>(Geometry.SectorsPerCluster);
+    layout.TotalSectors = sectors > 0 ? static_cast<std::uint32_t>(sectors) : 0;
+    layout.TotalClusters = layout.TotalSectors / static_cast<std::uint32_t>(layout.SectorsPerCluster);
 
     if (IsFat(kind)) {
-        if (!LoadFatLayout())
-            return FindPreparation::FatLayoutError;
-    } else if (!LoadClusterBitmap()) {
-        return FindPreparation::NtfsLayoutError;
+        if (!LoadFatLayout(source, layout))
+            return Failed(FindPreparation::FatLayoutError);
+    } else if (!LoadClusterBitmap(source, layout)) {
+        return Failed(FindPreparation::NtfsLayoutError);
     }
-    return FindPreparation::Ready;
+    return PreparedFind{FindPreparation::Ready,
+                        OpenVolume(std::move(source), std::make_shared<const VolumeLayout>(std::move(layout)))};
 }
 
 std::string FindPreparationMessage(FindPreparation result)

@@ -3,6 +3,10 @@
 // layout (FAT copy or NTFS cluster bitmap) the scan walks.
 #pragma once
 
+#include "platform/VolumeSource.h"
+#include "volume/Unit0.h"
+
+#include <optional>
 #include <string>
 
 enum class FindPreparation {
@@ -15,12 +19,18 @@ enum class FindPreparation {
     VolumeTooLarge,
 };
 
-// Makes driveName the volume in use, classifies it, measures it and loads its layout into
-// Geometry. A device that classifies as no file system because the user may not open it is
-// DriveUnreadable rather than UnsupportedFileSystem, since the fix is access, not another volume. On Ready, Geometry is fully prepared for a scan. On any other result Geometry holds
-// whatever the steps up to the failed one set (DriveName always), and the previous scan's
-// results are not touched.
-FindPreparation PrepareFind(const std::string& driveName);
+// What a preparation gives: the open volume, ready for a scan, or why there is none.
+struct PreparedFind {
+    FindPreparation Result = FindPreparation::DriveNotFound;
+    std::optional<OpenVolume> Volume;   // set exactly when Result is Ready
+};
+
+// Classifies the source's volume, measures it and loads its layout, reading through the source's
+// descriptor only. A device that classifies as no file system because the user may not open it
+// (the source holds no descriptor and a direct open is refused) is DriveUnreadable rather than
+// UnsupportedFileSystem, since the fix is access, not another volume. On Ready the source and
+// the layout become the open volume; on any other result both are dropped.
+PreparedFind PrepareFind(VolumeSource source);
 
 // The message the user sees for a failed preparation, from the language file; empty for Ready.
 std::string FindPreparationMessage(FindPreparation result);

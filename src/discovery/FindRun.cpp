@@ -3,10 +3,11 @@
 #include "discovery/Scans.h"
 #include "volume/Unit0.h"
 
-void RunPreparedFind(ScanHost& host) noexcept
+void RunPreparedFind(const OpenVolume& volume, ScanHost& host) noexcept
 {
-    if (IsFat(Geometry.FileSystemKind))
-        FATFind(host);
-    else if (Geometry.FileSystemKind == FileSystemKind::Ntfs)
-        NTFSFind(host);
+    const FileSystemKind kind = volume.Layout().FileSystemKind;
+    if (IsFat(kind))
+        FATFind(volume, host);
+    else if (kind == FileSystemKind::Ntfs)
+        NTFSFind(volume, host);
 }

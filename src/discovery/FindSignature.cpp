@@ -1,7 +1,5 @@
 #include "discovery/FindSignature.h"
 
-#include "volume/Unit0.h"
-
 namespace {
 
 // The marks sit at different offsets: "JFI" at 6, "GIF" at 0, "PNG" at 1.
@@ -13,11 +11,10 @@ bool HasMark(const std::uint8_t* cluster, std::size_t available, std::size_t at,
 
 } // namespace
 
-std::optional<SignatureMatch> FindSignature(const std::uint8_t* buffer, std::size_t length)
+std::optional<SignatureMatch> FindSignature(const std::uint8_t* buffer, std::size_t length, std::size_t clusterSize)
 {
-    if (Geometry.BytesPerSector <= 0 || Geometry.SectorsPerCluster <= 0 || buffer == nullptr)
+    if (clusterSize == 0 || buffer == nullptr)
         return std::nullopt;
-    const std::size_t clusterSize = static_cast<std::size_t>(Geometry.BytesPerSector) * static_cast<std::size_t>(Geometry.SectorsPerCluster);
 
     for (std::size_t position = 0; position < length; position += clusterSize) {
         const std::uint8_t* cluster = buffer + position;

@@ -13,6 +13,7 @@ struct SignatureMatch {
     ImageKinds Kinds;         // every kind whose signature that cluster carries
 };
 
-// Tests the start of each cluster of buffer (length bytes, whole clusters of the volume in use)
-// and returns the first that carries a signature. Reads only the buffer; allocates nothing.
-std::optional<SignatureMatch> FindSignature(const std::uint8_t* buffer, std::size_t length);
+// Tests the start of each cluster of buffer (length bytes, whole clusters of clusterSize bytes)
+// and returns the first that carries a signature; nothing for a cluster size of 0. Reads only the
+// buffer; allocates nothing.
+std::optional<SignatureMatch> FindSignature(const std::uint8_t* buffer, std::size_t length, std::size_t clusterSize);

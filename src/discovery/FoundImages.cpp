@@ -66,7 +66,8 @@ bool FoundImages::AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundClu
     return true;
 }
 
-void FoundImages::RecordFind(ImageKinds kinds, const PixelBitmap& decoded, FoundCluster cluster) noexcept
+void FoundImages::RecordFind(ImageKinds kinds, const PixelBitmap& decoded, FoundCluster cluster,
+                             std::shared_ptr<const ThoroughRecord> thorough) noexcept
 {
     try {
         FillWhite(thumbnail_, ThumbnailSide, ThumbnailSide);
@@ -84,9 +85,9 @@ void FoundImages::RecordFind(ImageKinds kinds, const PixelBitmap& decoded, Found
             if (view_)
                 view_->AddThumbnail(kind, thumbnail_);
             key_ = FindKey(kind, count);
-            list_.Append(SectionName(kind), key_, value);
+            const FoundEntry& entry = list_.Append(SectionName(kind), key_, value, thorough);
             if (view_)
-                view_->FindRecorded(kind, key_, cluster, decoded);
+                view_->FindRecorded(kind, entry, cluster, decoded);
         }
         if (view_)
             view_->ShowSummary(TotalCount());

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,8 +34,8 @@ public:
     virtual void ShowCount(ImageKind, std::int32_t /*count*/) {}
     // Appends an 80x80 thumbnail to the kind's list; the n-th thumbnail belongs to "Image n+1".
     virtual void AddThumbnail(ImageKind, const PixelBitmap& /*thumbnail*/) {}
-    // The key has just been written to FoundList with cluster as its value.
-    virtual void FindRecorded(ImageKind, std::string_view /*key*/, FoundCluster /*cluster*/,
+    // The entry has just been written to FoundList with cluster as its value.
+    virtual void FindRecorded(ImageKind, const FoundEntry& /*entry*/, FoundCluster /*cluster*/,
                               const PixelBitmap& /*picture*/) {}
     virtual void ShowSummary(std::int32_t /*total*/) {}
     // Counts, thumbnail lists and latest-find views are to be emptied.
@@ -69,8 +70,9 @@ public:
     bool AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept;
 
     // Records a candidate that DecodeCandidate accepted elsewhere into decoded, exactly as
-    // AddFoundImage records one it decoded itself.
-    void RecordFind(ImageKinds kinds, const PixelBitmap& decoded, FoundCluster cluster) noexcept;
+    // AddFoundImage records one it decoded itself; a thorough scan's find with its record.
+    void RecordFind(ImageKinds kinds, const PixelBitmap& decoded, FoundCluster cluster,
+                    std::shared_ptr<const ThoroughRecord> thorough = nullptr) noexcept;
 
     // Empties FoundList and sets the counters to 0; tells the view to empty what it shows.
     void Reset();

@@ -1,11 +1,23 @@
 #include "discovery/FoundList.h"
 
 #include "platform/TextEncoding.h"
+#include "settings/LanguageFiles.h"
 
 #include <charconv>
 #include <fstream>
 #include <iterator>
 #include <utility>
+
+std::int32_t FoundValueNumber(std::string_view digits)
+{
+    if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-')
+        digits.remove_prefix(1);
+    std::int32_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc{} || end != digits.data() + digits.size())
+        return 0;
+    return number;
+}
 
 FoundList::FoundList(const std::string& path)
 {
@@ -23,39 +35,45 @@ FoundList::FoundList(const std::string& path)
 
 void FoundList::LoadText(std::string_view text)
 {
-    for (Section& section : ParseLanguageText(text))
-        if (!Find(section.Name))
-            sections_.push_back(std::move(section));
+    // FindList.txt has the language files' ini form, so it shares their parser.
+    for (LanguageSection& parsed : ParseLanguageText(text)) {
+        if (Find(parsed.Name))
+            continue;
+        Section section{std::move(parsed.Name), {}};
+        section.Entries.reserve(parsed.Entries.size());
+        for (LanguageEntry& entry : parsed.Entries)
+            section.Entries.push_back(Entry{std::move(entry.Key), std::move(entry.Value), nullptr});
+        sections_.push_back(std::move(section));
+    }
 }
 
-void FoundList::Append(std::string_view section, std::string_view key, std::string_view value)
+const FoundList::Entry& FoundList::Append(std::string_view section, std::string_view key, std::string_view value,
+                                          std::shared_ptr<const ThoroughRecord> thorough)
 {
     Section* target = FindMutable(section);
     if (!target) {
         sections_.push_back(Section{std::string(section), {}});
         target = &sections_.back();
     }
-    target->Entries.push_back(Entry{std::string(key), std::string(value)});
+    target->Entries.push_back(Entry{std::string(key), std::string(value), std::move(thorough)});
+    return target->Entries.back();
+}
+
+const FoundList::Entry* FoundList::FindEntry(std::string_view section, std::string_view key) const
+{
+    const Section* found = Find(section);
+    if (!found)
+        return nullptr;
+    for (const Entry& entry : found->Entries)
+        if (EqualIgnoringCase(entry.Key, key))
+            return &entry;
+    return nullptr;
 }
 
 std::int32_t FoundList::ReadInteger(std::string_view section, std::string_view key) const
 {
-    const Section* found = Find(section);
-    if (!found)
-        return 0;
-    for (const Entry& entry : found->Entries) {
-        if (!EqualIgnoringCase(entry.Key, key))
-            continue;
-        std::string_view digits = entry.Value;
-        if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-')
-            digits.remove_prefix(1);
-        std::int32_t number = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        if (error != std::errc{} || end != digits.data() + digits.size())
-            return 0;
-        return number;
-    }
-    return 0;
+    const Entry* entry = FindEntry(section, key);
+    return entry ? FoundValueNumber(entry->Value) : 0;
 }
 
 const FoundList::Section* FoundList::Find(std::string_view section) const

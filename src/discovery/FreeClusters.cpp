@@ -3,35 +3,31 @@
 #include <algorithm>
 #include <limits>
 
-FreeClusters::FreeClusters()
+FreeClusters::FreeClusters(const VolumeLayout& layout) : layout_(layout)
 {
-    const std::int64_t clusterBytes = std::int64_t{Geometry.BytesPerSector} * Geometry.SectorsPerCluster;
-    if (clusterBytes <= 0 || Geometry.TotalSectors == 0)
+    const std::uint64_t clusterBytes = layout.ClusterBytes();
+    if (clusterBytes == 0 || layout.TotalSectors == 0)
         return;
-    clusterBytes_ = static_cast<std::uint64_t>(clusterBytes);
-    const auto perCluster = static_cast<std::uint64_t>(Geometry.SectorsPerCluster);
+    clusterBytes_ = clusterBytes;
+    const auto perCluster = static_cast<std::uint64_t>(layout.SectorsPerCluster);
 
-    if (Geometry.FileSystemKind == FileSystemKind::Ntfs) {
+    if (layout.FileSystemKind == FileSystemKind::Ntfs) {
         ntfs_ = true;
-        bitmapBytes_ = std::min<std::uint64_t>(Geometry.ClusterBitmapLength, Geometry.ClusterBitmap.size());
         first_ = 0;
-        end_ = std::min<std::uint64_t>(bitmapBytes_ * 8, Geometry.TotalSectors / perCluster);
+        end_ = std::min<std::uint64_t>(layout.BitmapBytesHeld() * 8, layout.TotalSectors / perCluster);
         // Cluster numbers reach the sector arithmetic as 32-bit values.
         end_ = std::min<std::uint64_t>(end_, std::numeric_limits<std::uint32_t>::max());
         return;
     }
-    if (!IsFat(Geometry.FileSystemKind))
+    if (!IsFat(layout.FileSystemKind))
         return;
-    fatWidth_ = Geometry.FileSystemKind == FileSystemKind::Fat32 ? 4 : 2;
-    fatBytes_ = std::min<std::uint64_t>(Geometry.FatBytes > 0 ? static_cast<std::uint64_t>(Geometry.FatBytes) : 0,
-                                        Geometry.FatImage.size());
     first_ = 2;
-    const std::uint64_t dataStart = FatClusterToSector(2);
-    if (dataStart >= Geometry.TotalSectors)
+    const std::uint64_t dataStart = layout.FatClusterToSector(2);
+    if (dataStart >= layout.TotalSectors)
         return;
-    const std::uint64_t dataClusters = (Geometry.TotalSectors - dataStart) / perCluster;
+    const std::uint64_t dataClusters = (layout.TotalSectors - dataStart) / perCluster;
     // A cluster needs an entry in the FAT copy to be known free; signed 32-bit numbers bound the rest.
-    end_ = std::min<std::uint64_t>({first_ + dataClusters, fatBytes_ / fatWidth_,
+    end_ = std::min<std::uint64_t>({first_ + dataClusters, layout.FatEntriesHeld(),
                                     static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())});
     end_ = std::max(end_, first_);
 }
@@ -40,18 +36,5 @@ bool FreeClusters::Free(std::uint64_t cluster) const
 {
     if (cluster < first_ || cluster >= end_)
         return false;
-    if (ntfs_)
-        return (Geometry.ClusterBitmap[cluster / 8] >> (cluster % 8) & 1u) == 0;
-    const std::uint8_t* entry = Geometry.FatImage.data() + cluster * fatWidth_;
-    for (unsigned i = 0; i < fatWidth_; ++i)
-        if (entry[i] != 0)
-            return false;
-    return true;
-}
-
-std::uint32_t FreeClusters::Sector(std::uint64_t cluster) const
-{
-    if (ntfs_)
-        return static_cast<std::uint32_t>(NtfsClusterToSector(static_cast<std::uint32_t>(cluster)));
-    return FatClusterToSector(static_cast<std::int32_t>(cluster));
+    return ntfs_ ? layout_.BitmapClusterFree(cluster) : layout_.FatEntryFree(cluster);
 }

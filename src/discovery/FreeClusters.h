@@ -1,5 +1,5 @@
-// The data clusters of the volume in use as thorough mode walks them: which numbers exist, which
-// the file system marks free, and where each lies. FAT and NTFS look the same through it.
+// The data clusters of a volume as thorough mode walks them: which numbers exist, which the file
+// system marks free, and where each lies. FAT and NTFS look the same through it.
 #pragma once
 
 #include "volume/Unit0.h"
@@ -8,9 +8,8 @@
 
 class FreeClusters {
 public:
-    // Reads the layout of the volume in use (FAT copy or cluster bitmap), which must stay loaded
-    // while this lives.
-    FreeClusters();
+    // Reads the layout (FAT copy or cluster bitmap), which must outlive this.
+    explicit FreeClusters(const VolumeLayout& layout);
 
     // Cluster numbers First() up to End() (exclusive) lie on the volume; End() == First() when
     // nothing can be walked.
@@ -22,13 +21,11 @@ public:
     bool Free(std::uint64_t cluster) const;
 
     // The sector where cluster begins.
-    std::uint32_t Sector(std::uint64_t cluster) const;
+    std::uint32_t Sector(std::uint64_t cluster) const { return layout_.ClusterSector(cluster); }
 
 private:
+    const VolumeLayout& layout_;
     bool ntfs_ = false;
-    unsigned fatWidth_ = 2;
-    std::uint64_t fatBytes_ = 0;
-    std::uint64_t bitmapBytes_ = 0;
     std::uint64_t first_ = 0;
     std::uint64_t end_ = 0;
     std::uint64_t clusterBytes_ = 0;

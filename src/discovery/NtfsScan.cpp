@@ -15,29 +15,13 @@ namespace {
 constexpr std::uint64_t LongestChunkBytes = NtfsChunkBitmapBytes;   // bitmap bytes, eight clusters each
 constexpr std::uint64_t FirstPosition = 2; // raised before the first test: byte 3 comes first
 
-// A bitmap byte of eight free clusters. Bytes past the end of the bitmap count as in use.
-class BitmapBytes {
-public:
-    BitmapBytes()
-        : available_(std::min<std::uint64_t>(Geometry.ClusterBitmapLength, Geometry.ClusterBitmap.size()))
-    {
-    }
-
-    bool AllFree(std::uint64_t position) const
-    {
-        return position < available_ && Geometry.ClusterBitmap[position] == 0;
-    }
-
-private:
-    std::uint64_t available_;
-};
-
 } // namespace
 
-void NTFSFind(ScanHost& host)
+void NTFSFind(const OpenVolume& volume, ScanHost& host)
 {
-    const std::int64_t clusterBytes = std::int64_t{Geometry.BytesPerSector} * Geometry.SectorsPerCluster;
-    const std::uint64_t length = Geometry.ClusterBitmapLength;
+    const VolumeLayout& layout = volume.Layout();
+    const auto clusterBytes = static_cast<std::int64_t>(layout.ClusterBytes());
+    const std::uint64_t length = layout.ClusterBitmapLength;
     const std::int64_t longestChunk = static_cast<std::int64_t>(LongestChunkBytes) * 8 * clusterBytes;
     // A bitmap of eight bytes or fewer leaves no range to walk.
     if (length <= 8 || clusterBytes <= 0 || longestChunk > std::numeric_limits<std::int32_t>::max())
@@ -51,7 +35,6 @@ void NTFSFind(ScanHost& host)
     } catch (const std::bad_alloc&) {
         return;
     }
-    const BitmapBytes bitmap;
 
     std::uint64_t position = FirstPosition;   // a byte of the bitmap
     do {
@@ -61,13 +44,13 @@ void NTFSFind(ScanHost& host)
             continue;
         StepGauge(host, position, length);
         host.ScanPosition(position * 8 * clusterSize, length * 8 * clusterSize);
-        if (!bitmap.AllFree(position))
+        if (!layout.BitmapByteFree(position))
             continue;
 
         // The chunk reaches up to the next all-free byte, or 32 bytes when the very next one is.
         std::uint64_t runCount = LongestChunkBytes;
         for (std::uint64_t k = 1; k <= LongestChunkBytes; ++k) {
-            if (bitmap.AllFree(position + k)) {
+            if (layout.BitmapByteFree(position + k)) {
                 runCount = k;
                 break;
             }
@@ -77,10 +60,10 @@ void NTFSFind(ScanHost& host)
 
         const auto size = static_cast<std::int32_t>(runCount * 8 * clusterSize);
         const NtfsClusterNumber firstCluster = position * 8;
-        const auto sector = static_cast<std::uint32_t>(NtfsClusterToSector(static_cast<std::uint32_t>(firstCluster)));
-        if (!ReadVolumeSectors(sector, chunk.data(), size))
+        const auto sector = static_cast<std::uint32_t>(layout.NtfsClusterToSector(static_cast<std::uint32_t>(firstCluster)));
+        if (!volume.ReadVolumeSectors(sector, chunk.data(), size))
             continue;
-        const auto match = FindSignature(chunk.data(), static_cast<std::size_t>(size));
+        const auto match = FindSignature(chunk.data(), static_cast<std::size_t>(size), clusterSize);
         if (!match) {
             position += LongestChunkBytes;
             continue;

@@ -1,10 +1,13 @@
-// Work done on threads of its own and taken back in the order it was given, so that what the
-// giving thread records is what it would have recorded doing each piece itself. Each thread
-// keeps a State of its own (decoders, buffers) for every piece it runs.
+// The one engine both front ends run their parallel work on: pieces done on threads of its own
+// and taken back in the order they were given, so that what the giving thread records is what it
+// would have recorded doing each piece itself. Each thread keeps a State of its own (decoders,
+// buffers) for every piece it runs. The giving thread keeps every step that shows or decides
+// anything; the threads only compute.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -21,7 +24,8 @@ public:
     using Work = std::function<Result(State&)>;
 
     // Starts up to threads threads; fewer when the system refuses more (Running() tells if any).
-    explicit OrderedWork(int threads)
+    // mostWaiting bounds the pieces given and not yet taken back that Full() allows.
+    explicit OrderedWork(int threads, std::size_t mostWaiting = SIZE_MAX) : mostWaiting_(mostWaiting)
     {
         try {
             for (int i = 0; i < threads; ++i)
@@ -48,6 +52,21 @@ public:
     OrderedWork& operator=(const OrderedWork&) = delete;
 
     bool Running() const { return !threads_.empty(); }
+
+    // True once mostWaiting pieces are given and not yet taken: the giver takes the oldest back
+    // before it gives more, so the memory held by waiting pieces stays bounded.
+    bool Full() const
+    {
+        const std::lock_guard guard(mutex_);
+        return pieces_.size() >= mostWaiting_;
+    }
+
+    // True while any piece given is not yet taken back.
+    bool Pending() const
+    {
+        const std::lock_guard guard(mutex_);
+        return !pieces_.empty();
+    }
 
     void Give(Work work)
     {
@@ -143,5 +162,6 @@ private:
     std::uint64_t given_ = 0;
     std::uint64_t started_ = 0;
     bool ending_ = false;
+    std::size_t mostWaiting_;
     std::vector<std::thread> threads_;
 };

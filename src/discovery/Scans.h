@@ -1,16 +1,17 @@
 // The two scans of the Find command: over the free clusters of a FAT16/FAT32 volume, and over the
-// free clusters of an NTFS volume. Both read the volume in use (Geometry) only, hand every
+// free clusters of an NTFS volume. Both read the volume they are given only, hand every
 // candidate to the host, and end when the volume is walked or a stop was confirmed.
 #pragma once
 
 #include "discovery/ScanHost.h"
+#include "volume/Unit0.h"
 
 // Walks cluster numbers from 2 below TotalClusters - 8 through FatImage; at every free cluster it
 // reads the free run there (up to 32 clusters) and offers its first signature. Needs a loaded FAT
 // layout; a volume of 8 clusters or fewer (or of unknown size) scans nothing. Never throws.
-void FATFind(ScanHost& host);
+void FATFind(const OpenVolume& volume, ScanHost& host);
 
 // Walks ClusterBitmap byte by byte from byte 3; at every byte of eight free clusters it reads a
 // chunk of up to 256 clusters and offers its first signature. Needs a loaded cluster bitmap; a
 // bitmap of 8 bytes or fewer scans nothing. Never throws.
-void NTFSFind(ScanHost& host);
+void NTFSFind(const OpenVolume& volume, ScanHost& host);

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -47,7 +48,10 @@ private:
 // dropped lazily, so a step of one cluster costs no copy.
 class ReadWindow {
 public:
-    ReadWindow(const FreeClusters& space) : space_(space), clusterBytes_(space.ClusterBytes()) {}
+    ReadWindow(const OpenVolume& volume, const FreeClusters& space)
+        : volume_(volume), space_(space), clusterBytes_(space.ClusterBytes())
+    {
+    }
 
     void Reset(std::uint64_t first)
     {
@@ -79,7 +83,7 @@ public:
         const std::uint32_t sector = space_.Sector(End());
         const std::size_t at = bytes_.size();
         bytes_.resize(at + static_cast<std::size_t>(bytes));
-        if (!ReadVolumeSectors(sector, bytes_.data() + at, static_cast<std::int32_t>(bytes))) {
+        if (!volume_.ReadVolumeSectors(sector, bytes_.data() + at, static_cast<std::int32_t>(bytes))) {
             bytes_.resize(at);
             return false;
         }
@@ -94,6 +98,7 @@ public:
     }
 
 private:
+    const OpenVolume& volume_;
     const FreeClusters& space_;
     std::uint64_t clusterBytes_;
     std::vector<std::uint8_t> bytes_;
@@ -108,16 +113,22 @@ ImageKinds KindsOf(ImageKind kind)
     return kinds;
 }
 
-// The record of a picture that graded, before its name and extents are known.
+// A picture that graded: its kind and the record its entry will carry.
+struct ThoroughFind {
+    ImageKind Kind = ImageKind::Jpg;
+    ThoroughRecord Record;
+};
+
+// The find of a picture that graded, before its name and extents are known.
 ThoroughFind GradedFind(ImageKind kind, std::uint64_t firstCluster, std::uint64_t length, const GradedPicture& graded)
 {
     ThoroughFind find;
     find.Kind = kind;
-    find.FirstCluster = firstCluster;
-    find.Length = length;
-    find.Width = graded.Width;
-    find.Height = graded.Height;
-    find.Grade = graded.Grade;
+    find.Record.FirstCluster = firstCluster;
+    find.Record.Length = length;
+    find.Record.Width = graded.Width;
+    find.Record.Height = graded.Height;
+    find.Record.Grade = graded.Grade;
     return find;
 }
 
@@ -128,8 +139,9 @@ std::uint64_t ClustersFor(std::uint64_t bytes, std::uint64_t clusterBytes)
 
 class ThoroughScan {
 public:
-    ThoroughScan(ScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs)
-        : host_(host), finds_(finds), thorough_(thorough), jobs_(jobs), window_(space_)
+    ThoroughScan(const OpenVolume& volume, ScanHost& host, FoundImages& finds, int jobs)
+        : volume_(volume), host_(host), finds_(finds), jobs_(jobs), space_(volume.Layout()),
+          window_(volume, space_)
     {
     }
 
@@ -178,7 +190,8 @@ private:
     {
         std::vector<DeletedFile> files;
         try {
-            files = Geometry.FileSystemKind == FileSystemKind::Ntfs ? ListDeletedNtfsFiles() : ListDeletedFatFiles();
+            files = volume_.Layout().FileSystemKind == FileSystemKind::Ntfs ? ListDeletedNtfsFiles(volume_)
+                                                                             : ListDeletedFatFiles(volume_);
         } catch (const std::exception&) {
             // Without the list the carving walk still finds the pictures, nameless.
         }
@@ -246,7 +259,7 @@ private:
     }
 
     // Reads a deleted file whose clusters are all still free, cuts it at its picture's end and
-    // grades it. Only reads the volume and Geometry, so several threads may run it at once.
+    // grades it. Only reads the volume, so several threads may run it at once.
     NamedFind GradeNamedFile(const DeletedFile& file, std::vector<std::uint8_t>& bytes, PictureObjects& pictures) const
     {
         NamedFind named;
@@ -279,11 +292,11 @@ private:
                 return named;
 
             ThoroughFind find = GradedFind(*kind, firstCluster, length, *graded);
-            find.OriginalName = file.Name;
+            find.Record.OriginalName = file.Name;
             if (file.ResidentData.empty())
-                find.Extents = ExtentsFor(file.Extents, length);
+                find.Record.Extents = ExtentsFor(file.Extents, length);
             else
-                find.ResidentData.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+                find.Record.ResidentData.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
             named.Find = std::move(find);
         } catch (const std::exception&) {
             // Out of memory for this file: the walk may still carve it.
@@ -297,10 +310,10 @@ private:
     {
         if (!named.Find)
             return;
-        for (const FileExtent& extent : named.Find->Extents)
+        for (const FileExtent& extent : named.Find->Record.Extents)
             if (taken_.Overlaps(extent.FirstCluster, extent.FirstCluster + extent.Clusters))
                 return;
-        for (const FileExtent& extent : named.Find->Extents)
+        for (const FileExtent& extent : named.Find->Record.Extents)
             taken_.Add(extent.FirstCluster, extent.FirstCluster + extent.Clusters);
         Record(std::move(*named.Find), named.Decoded);
     }
@@ -351,7 +364,7 @@ private:
             const std::uint64_t clusters = std::min<std::uint64_t>(extent.Clusters, ClustersFor(bytes - done, space_.ClusterBytes()));
             const std::uint64_t part = std::min(bytes - done, clusters * space_.ClusterBytes());
             if (part > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
-                || !ReadVolumeSectors(space_.Sector(extent.FirstCluster), out.data() + done, static_cast<std::int32_t>(part)))
+                || !volume_.ReadVolumeSectors(space_.Sector(extent.FirstCluster), out.data() + done, static_cast<std::int32_t>(part)))
                 return false;
             done += part;
         }
@@ -375,11 +388,8 @@ private:
 
     void Record(ThoroughFind find, const PixelBitmap& decoded)
     {
-        find.Number = finds_.Count(find.Kind) + 1;
-        const ImageKind kind = find.Kind;
-        const FoundCluster cluster = KeptCluster(find.FirstCluster);
-        thorough_.Add(std::move(find));
-        finds_.RecordFind(KindsOf(kind), decoded, cluster);
+        const FoundCluster cluster = KeptCluster(find.Record.FirstCluster);
+        finds_.RecordFind(KindsOf(find.Kind), decoded, cluster, std::make_shared<const ThoroughRecord>(std::move(find.Record)));
     }
 
     // Moves runEnd_ on over the free clusters not taken by a named find that follow it, by at
@@ -551,7 +561,7 @@ private:
                       const PixelBitmap& decoded)
     {
         ThoroughFind find = GradedFind(kind, cluster, length, graded);
-        find.Extents.push_back(FileExtent{cluster, ClustersFor(length, space_.ClusterBytes())});
+        find.Record.Extents.push_back(FileExtent{cluster, ClustersFor(length, space_.ClusterBytes())});
         Record(std::move(find), decoded);
     }
 
@@ -594,9 +604,9 @@ private:
         window_.Reset(walkAt_);  // read afresh from there
     }
 
+    const OpenVolume& volume_;
     ScanHost& host_;
     FoundImages& finds_;
-    ThoroughFinds& thorough_;
     int jobs_;
     FreeClusters space_;
     TakenClusters taken_;
@@ -617,11 +627,10 @@ private:
 
 } // namespace
 
-void RunThoroughFind(ScanHost& host, FoundImages& finds, ThoroughFinds& thorough, int jobs) noexcept
+void RunThoroughFind(const OpenVolume& volume, ScanHost& host, FoundImages& finds, int jobs) noexcept
 {
-    thorough.Clear();
     try {
-        ThoroughScan scan(host, finds, thorough, jobs);
+        ThoroughScan scan(volume, host, finds, jobs);
         scan.Run();
     } catch (const std::exception&) {
         // Out of memory for the scan's own buffers: the finds made so far stay.

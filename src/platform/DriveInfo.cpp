@@ -1,10 +1,7 @@
 #include "platform/DriveInfo.h"
 
-#include "platform/FileDescriptor.h"
 #include "platform/VolumeAccess.h"
-#include "platform/VolumeSession.h"
 
-#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -22,20 +19,20 @@ bool DriveAccessDenied(const std::string& path)
     return !path.empty() && ShouldAskUdisks(OpenVolumeDirectly(path).Error);
 }
 
-std::int64_t DriveTotalSize(const std::string& path)
+std::int64_t DriveTotalSize(const VolumeSource& source)
 {
+    // The held descriptor is what the operation reads; without one, the path still tells the
+    // size of a file.
     struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+    const bool known = source.Holds() ? ::fstat(source.Descriptor(), &info) == 0
+                                      : !source.Path().empty() && ::stat(source.Path().c_str(), &info) == 0;
+    if (!known)
         return -1;
     if (S_ISREG(info.st_mode))
         return static_cast<std::int64_t>(info.st_size);
-    if (!S_ISBLK(info.st_mode))
-        return -1;
-    const int shared = SessionDescriptorFor(path);
-    const FileDescriptor own(shared < 0 ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1);
-    const int fd = shared >= 0 ? shared : own.Get();
     std::uint64_t bytes = 0;
-    if (fd < 0 || ::ioctl(fd, BLKGETSIZE64, &bytes) != 0 || bytes > INT64_MAX)
+    if (!S_ISBLK(info.st_mode) || !source.Holds() || ::ioctl(source.Descriptor(), BLKGETSIZE64, &bytes) != 0
+        || bytes > INT64_MAX)
         return -1;
     return static_cast<std::int64_t>(bytes);
 }

@@ -1,6 +1,5 @@
 #include "platform/FileSystemName.h"
 
-#include "platform/VolumeSession.h"
 
 #include <blkid/blkid.h>
 
@@ -26,15 +25,14 @@ std::string LookUp(blkid_probe probe, const char* name)
 
 } // namespace
 
-std::string ProbeFileSystemName(const std::string& path)
+std::string ProbeFileSystemName(const VolumeSource& source)
 {
-    // libblkid opens the device read-only, or probes the operation's descriptor when one is held
-    // (a device this user may not open himself).
-    const int shared = SessionDescriptorFor(path);
-    const Probe probe(shared >= 0 ? blkid_new_probe() : blkid_new_probe_from_filename(path.c_str()));
-    if (!probe)
+    // libblkid probes the operation's own descriptor (which may be one udisks2 handed out for a
+    // device this user may not open himself), from where the volume begins.
+    if (!source.Holds())
         return {};
-    if (shared >= 0 && blkid_probe_set_device(probe.get(), shared, 0, 0) != 0)
+    const Probe probe(blkid_new_probe());
+    if (!probe || blkid_probe_set_device(probe.get(), source.Descriptor(), static_cast<blkid_loff_t>(source.Offset()), 0) != 0)
         return {};
     blkid_probe_enable_superblocks(probe.get(), 1);
     blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_TYPE | BLKID_SUBLKS_VERSION);

@@ -2,12 +2,15 @@
 // volume-information query of the file-system detection.
 #pragma once
 
+#include "platform/VolumeSource.h"
+
 #include <string>
 #include <string_view>
 
 // "FAT32" for vfat FAT32, "FAT" for vfat FAT16 or FAT12, "NTFS", "exFAT", any other type as
-// libblkid names it; "" when the device cannot be probed or holds nothing libblkid knows.
-std::string ProbeFileSystemName(const std::string& path);
+// libblkid names it; "" when the source holds no descriptor, cannot be probed or holds nothing
+// libblkid knows.
+std::string ProbeFileSystemName(const VolumeSource& source);
 
 // What udev's blkid recorded for a device in the udev database (ID_FS_TYPE, ID_FS_VERSION),
 // named as ProbeFileSystemName names it. Needs no right to open the device, so it classifies a

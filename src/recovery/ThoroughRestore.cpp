@@ -2,7 +2,6 @@
 
 #include "imaging/FileOutput.h"
 #include "platform/ControlCharacters.h"
-#include "volume/Unit0.h"
 
 #include <algorithm>
 #include <exception>
@@ -16,19 +15,12 @@ namespace {
 constexpr std::size_t LongestFileName = 255;
 // Room kept for a " (N)" before the extension.
 constexpr std::size_t NumberRoom = 12;
-// Names tried for one find before giving up.
+// Numbers tried for an original name before a find falls back to its key.
 constexpr int MostNumberedNames = 10000;
-
-std::uint32_t ClusterSector(std::uint64_t cluster)
-{
-    if (Geometry.FileSystemKind == FileSystemKind::Ntfs)
-        return static_cast<std::uint32_t>(NtfsClusterToSector(static_cast<std::uint32_t>(cluster)));
-    return FatClusterToSector(static_cast<std::int32_t>(cluster));
-}
 
 } // namespace
 
-bool ReadThoroughFindBytes(const ThoroughFind& find, std::vector<std::uint8_t>& bytes)
+bool ReadThoroughFindBytes(const OpenVolume& volume, const ThoroughRecord& find, std::vector<std::uint8_t>& bytes)
 {
     try {
         if (find.Length == 0 || find.Length > ThoroughPictureCap)
@@ -39,9 +31,10 @@ bool ReadThoroughFindBytes(const ThoroughFind& find, std::vector<std::uint8_t>& 
             bytes.assign(find.ResidentData.begin(), find.ResidentData.begin() + static_cast<std::ptrdiff_t>(find.Length));
             return true;
         }
-        if (Geometry.BytesPerSector <= 0 || Geometry.SectorsPerCluster <= 0)
+        const VolumeLayout& layout = volume.Layout();
+        const std::uint64_t clusterBytes = layout.ClusterBytes();
+        if (clusterBytes == 0)
             return false;
-        const std::uint64_t clusterBytes = static_cast<std::uint64_t>(Geometry.BytesPerSector) * static_cast<std::uint64_t>(Geometry.SectorsPerCluster);
         bytes.resize(static_cast<std::size_t>(find.Length));
         std::uint64_t done = 0;
         for (const FileExtent& extent : find.Extents) {
@@ -51,7 +44,8 @@ bool ReadThoroughFindBytes(const ThoroughFind& find, std::vector<std::uint8_t>& 
             const std::uint64_t clusters = std::min<std::uint64_t>(extent.Clusters, (find.Length - done + clusterBytes - 1) / clusterBytes);
             const std::uint64_t part = std::min(find.Length - done, clusters * clusterBytes);
             if (part == 0 || part > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
-                || !ReadVolumeSectors(ClusterSector(extent.FirstCluster), bytes.data() + done, static_cast<std::int32_t>(part)))
+                || !volume.ReadVolumeSectors(layout.ClusterSector(extent.FirstCluster), bytes.data() + done,
+                                             static_cast<std::int32_t>(part)))
                 return false;
             done += part;
         }
@@ -61,23 +55,23 @@ bool ReadThoroughFindBytes(const ThoroughFind& find, std::vector<std::uint8_t>& 
     }
 }
 
-std::string ThoroughFileName(const ThoroughFind& find)
+std::string ThoroughFileName(const ThoroughRecord& record, std::string_view key)
 {
-    std::string name = WithoutControlCharacters(find.OriginalName, '_');
+    std::string name = WithoutControlCharacters(record.OriginalName, '_');
     for (char& c : name)
         if (c == '/')
             c = '_';
     if (!IsPlainFileName(name) || name.size() + NumberRoom > LongestFileName)
-        return ThoroughKey(find);
+        return std::string(key);
     return name;
 }
 
-std::string ThoroughCaption(const ThoroughFind& find)
+std::string ThoroughCaption(const ThoroughRecord& record, std::string_view key)
 {
-    const std::string fileName = ThoroughFileName(find);
-    if (fileName == ThoroughKey(find) && find.OriginalName != fileName)
+    const std::string fileName = ThoroughFileName(record, key);
+    if (fileName == key && record.OriginalName != fileName)
         return fileName;
-    std::string name = find.OriginalName;
+    std::string name = record.OriginalName;
     for (char& c : name)
         if (c == '/')
             c = '_';
@@ -103,8 +97,8 @@ namespace {
 // Tries the names base, "base (2)", ... up to "base (last)", going on from where the last find
 // of the same base stopped, so that no name is tried twice in a run and a thousand finds of one
 // name cost a thousand tries, not half a million. nullopt when every name is taken.
-std::optional<WriteFindResult> WriteUnderFreeName(const std::string& base, int last, const std::string& folder,
-                                                  RestoredNames& names, std::span<const std::uint8_t> bytes)
+std::optional<WriteFindResult> WriteFromNumber(const std::string& base, int last, const std::string& folder,
+                                              RestoredNames& names, std::span<const std::uint8_t> bytes)
 {
     int& n = names.NextNumber[base];
     n = std::max(n, 1);
@@ -127,18 +121,15 @@ std::optional<WriteFindResult> WriteUnderFreeName(const std::string& base, int l
 
 } // namespace
 
-WriteFindResult RestoreThoroughFind(const ThoroughFind& find, const std::string& folder, RestoredNames& names,
-                                    std::vector<std::uint8_t>& work)
+WriteFindResult WriteUnderFreeName(const std::string& wanted, const std::string& key, const std::string& folder,
+                                   RestoredNames& names, std::span<const std::uint8_t> bytes)
 {
-    if (!ReadThoroughFindBytes(find, work))
-        return WriteFindResult::Skipped;
     try {
-        // The original name and its numbers first; past a sensible number, the find's own
-        // "Image N.ext" and then its numbers, which only files of the folder can hold.
-        const std::string key = ThoroughKey(find);
-        if (const auto written = WriteUnderFreeName(ThoroughFileName(find), MostNumberedNames, folder, names, work))
+        // The original name and its numbers first; past a sensible number, the find's own key
+        // and then its numbers, which only files of the folder can hold.
+        if (const auto written = WriteFromNumber(wanted, MostNumberedNames, folder, names, bytes))
             return *written;
-        if (const auto written = WriteUnderFreeName(key, std::numeric_limits<int>::max() - 1, folder, names, work))
+        if (const auto written = WriteFromNumber(key, std::numeric_limits<int>::max() - 1, folder, names, bytes))
             return *written;
     } catch (const std::exception&) {
     }

@@ -1,13 +1,14 @@
 #include "recovery/WriteFind.h"
 
-#include "volume/Unit0.h"
+#include "imaging/FileOutput.h"
+#include "recovery/ThoroughRestore.h"
 
 #include <exception>
 #include <limits>
 
-std::int64_t FindRunBytes()
+std::int64_t FindRunBytes(const VolumeLayout& layout)
 {
-    return std::int64_t{FindRunClusters(Geometry.FileSystemKind)} * Geometry.BytesPerSector * Geometry.SectorsPerCluster;
+    return std::int64_t{FindRunClusters(layout.FileSystemKind)} * layout.BytesPerSector * layout.SectorsPerCluster;
 }
 
 bool IsPlainFileName(std::string_view name)
@@ -24,21 +25,7 @@ std::optional<ImageKind> KindOfCaption(std::string_view caption)
     return std::nullopt;
 }
 
-FoundCluster LookUpFind(const FoundList& list, ImageKind kind, std::string_view caption)
-{
-    if (!IsPlainFileName(caption))
-        return 0;
-    return list.ReadInteger(SectionName(kind), caption);
-}
-
 namespace {
-
-std::uint32_t FirstSector(FoundCluster cluster)
-{
-    if (Geometry.FileSystemKind == FileSystemKind::Ntfs)
-        return static_cast<std::uint32_t>(NtfsClusterToSector(static_cast<std::uint32_t>(cluster)));
-    return FatClusterToSector(cluster);
-}
 
 template <typename Picture>
 bool Load(Picture& picture, MemoryStream& stream)
@@ -75,17 +62,18 @@ bool SaveFind(PictureObjects& pictures, ImageKind kind, const std::string& path)
 
 } // namespace
 
-WriteFindResult WriteFindFile(PictureObjects& pictures, ImageKind kind, FoundCluster cluster,
+WriteFindResult WriteFindFile(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, FoundCluster cluster,
                               const std::string& path, WriteFindWork& work)
 {
-    const std::int64_t runBytes = FindRunBytes();
+    const std::int64_t runBytes = FindRunBytes(volume.Layout());
     if (cluster == 0 || runBytes <= 0 || runBytes > std::numeric_limits<std::int32_t>::max())
         return WriteFindResult::Skipped;
     bool loaded = false;
     try {
         work.Run.resize(static_cast<std::size_t>(runBytes));
         // A failed read leaves the run zero, which no picture class accepts.
-        ReadVolumeSectors(FirstSector(cluster), work.Run.data(), static_cast<std::int32_t>(runBytes));
+        volume.ReadVolumeSectors(volume.Layout().ClusterSector(static_cast<std::uint32_t>(cluster)), work.Run.data(),
+                                 static_cast<std::int32_t>(runBytes));
         work.Stream.Assign(work.Run);
         loaded = LoadFind(pictures, kind, work.Stream);
     } catch (const std::exception&) {
@@ -102,11 +90,55 @@ WriteFindResult WriteFindFile(PictureObjects& pictures, ImageKind kind, FoundClu
     }
 }
 
-WriteFindResult RestoreFind(FoundImages& finds, ImageKind kind, std::string_view caption,
-                            const std::string& folder, WriteFindWork& work)
+namespace {
+
+// A thorough find's bytes, once read, written under a name of its own in a restore folder (or to
+// the preview file).
+WriteFindResult WriteExactBytes(const ThoroughRecord& record, std::string_view key, FindTarget& target,
+                                const std::vector<std::uint8_t>& bytes)
 {
-    const FoundCluster cluster = LookUpFind(finds.List(), kind, caption);
-    if (cluster == 0)
-        return WriteFindResult::Skipped;
-    return WriteFindFile(finds.Pictures(), kind, cluster, folder + "/" + std::string(caption), work);
+    if (!target.IsFolder())
+        return WriteWholeFile(target.Path(), bytes) ? WriteFindResult::Written : WriteFindResult::WriteFailed;
+    return WriteUnderFreeName(ThoroughFileName(record, key), std::string(key), target.Path(), target.Names(), bytes);
 }
+
+} // namespace
+
+PendingWrite StartFindWrite(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, const FoundEntry& entry,
+                           FindTarget& target, WriteFindWork& work)
+{
+    PendingWrite pending;
+    if (entry.Thorough) {
+        if (ReadThoroughFindBytes(volume, *entry.Thorough, pending.Bytes))
+            pending.Record = &entry;
+        return pending;
+    }
+    // The key names the file: one that could leave the folder is no find.
+    if (!IsPlainFileName(entry.Key))
+        return pending;
+    const FoundCluster cluster = FoundValueNumber(entry.Value);
+    if (cluster == 0)
+        return pending;
+    pending.Result = WriteFindFile(volume, pictures, kind, cluster,
+                                      target.IsFolder() ? target.Path() + "/" + entry.Key : target.Path(), work);
+    return pending;
+}
+
+WriteFindResult FinishFindWrite(const PendingWrite& pending, FindTarget& target)
+{
+    if (!pending.Record)
+        return pending.Result;
+    return WriteExactBytes(*pending.Record->Thorough, pending.Record->Key, target, pending.Bytes);
+}
+
+WriteFindResult WriteFind(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, const FoundEntry& entry,
+                          FindTarget& target, WriteFindWork& work)
+{
+    return FinishFindWrite(StartFindWrite(volume, pictures, kind, entry, target, work), target);
+}
+
+std::string FindCaption(const FoundEntry& entry)
+{
+    return entry.Thorough ? ThoroughFileName(*entry.Thorough, entry.Key) : entry.Key;
+}
+

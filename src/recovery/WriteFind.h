@@ -1,33 +1,99 @@
-// Writing a find out as a picture file: reads a fixed run of clusters from the find's first
-// cluster, lets the picture class of its kind take it, and saves it. Restore and Preview of the
-// desktop program and quillory-cli's restore share it.
+// Writing a find out as a file: the one way the desktop program's Restore and Preview and
+// quillory-cli's restore write a find. A find that carries a thorough record is written as
+// exactly its bytes; any other is read as a fixed run of clusters from its first cluster, taken by
+// the picture class of its kind and saved by it.
 #pragma once
 
 #include "discovery/FoundImages.h"
 #include "discovery/FoundList.h"
 #include "discovery/ImageKind.h"
 #include "imaging/MemoryStream.h"
+#include "volume/Unit0.h"
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 enum class WriteFindResult {
     Written,
-    Skipped,      // no find (cluster 0 or a caption without a usable entry) or data that does not decode
-    WriteFailed,  // the picture decoded but the file could not be written, or saving ran out of memory
+    Skipped,      // no find (cluster 0, a key that is no plain file name), bytes that cannot be read or do not decode
+    WriteFailed,  // the picture was had but the file could not be written, or saving ran out of memory
 };
 
-// The buffer and stream one restore reuses for every find.
+// The buffers one writer reuses for every find.
 struct WriteFindWork {
     std::vector<std::uint8_t> Run;
     MemoryStream Stream;
 };
 
-// Bytes read per find: FindRunClusters of the volume in use.
-std::int64_t FindRunBytes();
+// The names one restore run has used or found taken, so that two finds of one name never replace
+// each other, and for each name the next number to try on a clash.
+struct RestoredNames {
+    std::unordered_set<std::string> Used;
+    std::unordered_map<std::string, int> NextNumber;
+};
+
+// Where WriteFind puts finds: into a restore folder, each under a name of its own, or to one path,
+// the preview file. One target serves one restore run, so that two finds of one name written in
+// it never replace each other.
+class FindTarget {
+public:
+    // A restore into folder. A default find goes under its key, replacing a file of that name. A
+    // find with a thorough record goes under ThoroughFileName, numbered when that name is taken
+    // (WriteUnderFreeName); it never replaces a file and never writes through a symbolic link.
+    static FindTarget IntoFolder(std::string folder) { return FindTarget(std::move(folder), true); }
+    // The preview file at path, replacing what file is there.
+    static FindTarget ToFile(std::string path) { return FindTarget(std::move(path), false); }
+
+    FindTarget(const FindTarget&) = delete;
+    FindTarget& operator=(const FindTarget&) = delete;
+
+    const std::string& Path() const { return path_; }
+    bool IsFolder() const { return folder_; }
+
+    // The names this run has used or found taken. Names are chosen on one thread at a time: the
+    // giving thread of an OrderedRestore, in list order.
+    RestoredNames& Names() { return names_; }
+
+private:
+    FindTarget(std::string path, bool folder) : path_(std::move(path)), folder_(folder) {}
+
+    std::string path_;
+    bool folder_;
+    RestoredNames names_;
+};
+
+// Writes the find of entry, a find of kind on volume, to target. A default find whose key is not a
+// plain file name or whose value is no cluster is Skipped without reading, as is one whose bytes
+// cannot be read or do not decode; WriteFailed when the picture was had but no file could be
+// made. Threads writing at once need pictures and work of their own; the names of finds with a
+// thorough record then depend on which comes first (OrderedRestore keeps the order).
+WriteFindResult WriteFind(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, const FoundEntry& entry,
+                          FindTarget& target, WriteFindWork& work);
+
+// WriteFind in two halves, for a restore that runs the slow half on threads of its own. The first
+// reads the find: a default find is then written too, since its name is its key; a find with a
+// thorough record is read into Bytes only. The second names and writes such a find; run in the
+// order the finds are listed, it gives them the names one writer gives them.
+struct PendingWrite {
+    WriteFindResult Result = WriteFindResult::Skipped;
+    const FoundEntry* Record = nullptr;   // a thorough find read whole, still to be written
+    std::vector<std::uint8_t> Bytes;
+};
+PendingWrite StartFindWrite(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, const FoundEntry& entry,
+                           FindTarget& target, WriteFindWork& work);
+WriteFindResult FinishFindWrite(const PendingWrite& prepared, FindTarget& target);
+
+// The name a find is listed under and is first tried under in a restore folder: its key, or for a
+// find with a thorough record ThoroughFileName.
+std::string FindCaption(const FoundEntry& entry);
+
+// Bytes read per default find: FindRunClusters of a volume of this layout.
+std::int64_t FindRunBytes(const VolumeLayout& layout);
 
 // True for a name that can only make a file inside the folder it is joined to: not empty, no "/"
 // and no NUL, and neither "." nor "..".
@@ -36,16 +102,8 @@ bool IsPlainFileName(std::string_view name);
 // The kind a caption's ending names: ".jpg", ".gif" or ".png", compared exactly.
 std::optional<ImageKind> KindOfCaption(std::string_view caption);
 
-// The first cluster of the find captioned caption in the kind's section; 0 when there is none or
-// when the caption is not a plain file name.
-FoundCluster LookUpFind(const FoundList& list, ImageKind kind, std::string_view caption);
-
-// Reads the run at cluster from the volume in use, loads it into the kind's picture object and
-// writes it to path, replacing a file of that name: a JPEG as exactly the run's bytes, a GIF
-// (packed) and a PNG re-encoded. Cluster 0 is Skipped without reading.
-WriteFindResult WriteFindFile(PictureObjects& pictures, ImageKind kind, FoundCluster cluster,
+// Reads the run at cluster from volume, loads it into the kind's picture object and writes it to
+// path, replacing a file of that name: a JPEG as exactly the run's bytes, a GIF (packed) and a
+// PNG re-encoded. Cluster 0 is Skipped without reading. The default find's part of WriteFind.
+WriteFindResult WriteFindFile(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, FoundCluster cluster,
                               const std::string& path, WriteFindWork& work);
-
-// Restores the find captioned caption into folder under that caption, as the Restore command does.
-WriteFindResult RestoreFind(FoundImages& finds, ImageKind kind, std::string_view caption,
-                            const std::string& folder, WriteFindWork& work);

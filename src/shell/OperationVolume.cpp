@@ -25,11 +25,11 @@ QString RefusalMessage(UdisksRefusal refusal)
 
 } // namespace
 
-std::unique_ptr<VolumeSession> OpenOperationVolume(const std::string& path)
+std::optional<VolumeSource> OpenOperationSource(const std::string& path)
 {
     DirectOpen direct = OpenVolumeDirectly(path);
     if (!ShouldAskUdisks(direct.Error))
-        return std::make_unique<VolumeSession>(path, std::move(direct.Descriptor));
+        return VolumeSource(path, std::move(direct.Descriptor));
 
     // The operation has begun: while polkit waits for the user, nothing else may start or close
     // the window.
@@ -38,7 +38,7 @@ std::unique_ptr<VolumeSession> OpenOperationVolume(const std::string& path)
     ::OperationRunning = wasRunning;
     if (handed.Refusal != UdisksRefusal::None) {
         ShowInformation(RefusalMessage(handed.Refusal));
-        return nullptr;
+        return std::nullopt;
     }
-    return std::make_unique<VolumeSession>(path, std::move(handed.Descriptor));
+    return VolumeSource(path, std::move(handed.Descriptor));
 }

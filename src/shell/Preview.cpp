@@ -1,24 +1,19 @@
 // Preview of the main window: writes the topmost selected find to the preview file of its kind
-// (a thorough find as exactly its bytes) and lets the desktop open it in the viewer for its type.
+// (WriteFind, as Restore writes it) and lets the desktop open it in the viewer for its type.
 #include "shell/Unit1.h"
 
-#include "imaging/FileOutput.h"
 #include "recovery/PreviewFile.h"
-#include "recovery/ThoroughRestore.h"
 #include "recovery/WriteFind.h"
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
 #include "shell/OperationVolume.h"
 #include "shell/dialogs/MessageDialogs.h"
-#include "volume/Unit0.h"
 
 #include <QFileInfo>
 #include <QListWidget>
 #include <QThread>
 
 #include <unistd.h>
-
-#include <vector>
 
 namespace {
 
@@ -36,15 +31,6 @@ void ReportNotWritten()
     ShowInformation(QStringLiteral("1 ") + QString::fromStdString(ReadLanguageText("File", "Message10", "file(s) could not be written!")));
 }
 
-// The thorough find's bytes, cut at its end, written to path.
-WriteFindResult WriteThoroughPreview(const ThoroughFind* find, const std::string& path)
-{
-    std::vector<std::uint8_t> bytes;
-    if (!find || !ReadThoroughFindBytes(*find, bytes))
-        return WriteFindResult::Skipped;
-    return WriteWholeFile(path, bytes) ? WriteFindResult::Written : WriteFindResult::WriteFailed;
-}
-
 } // namespace
 
 void TForm1::PreviewItemClick()
@@ -57,9 +43,10 @@ void TForm1::PreviewItemClick()
     const std::optional<ImageKind> kind = PreviewListKind();
     if (!kind)
         return;
-    std::unique_ptr<VolumeSession> volume = OpenOperationVolume(Geometry.DriveName);
-    if (!volume)
+    std::optional<VolumeSource> source = OpenOperationSource(ScannedDrive);
+    if (!source)
         return;
+    std::optional<OpenVolume> volume(std::in_place, std::move(*source), ScannedLayout);
     const std::string path = PreviewFilePath(TempFolder, *kind);
     if (path.empty()) {
         // A shared temporary folder whose private folder someone else holds: say where, so the
@@ -72,17 +59,11 @@ void TForm1::PreviewItemClick()
     // The previous picture of this kind goes first, so a find that fails shows nothing stale.
     ::unlink(path.c_str());
 
-    const QListWidgetItem& item = *PreviewList->item(row);
-    WriteFindResult written = WriteFindResult::Skipped;
-    if (item.data(ThoroughNumberRole).isValid()) {
-        written = WriteThoroughPreview(ThoroughFindOfItem(item), path);
-    } else {
-        const FoundCluster cluster = LookUpFind(Finds->List(), *kind, item.text().toStdString());
-        if (cluster == 0)
-            return;
-        WriteFindWork work;
-        written = WriteFindFile(Finds->Pictures(), *kind, cluster, path, work);
-    }
+    const FoundEntry* entry = EntryOfItem(row);
+    FindTarget target = FindTarget::ToFile(path);
+    WriteFindWork work;
+    const WriteFindResult written
+        = entry ? WriteFind(*volume, Finds->Pictures(), *kind, *entry, target, work) : WriteFindResult::Skipped;
     // The viewer needs the file, not the volume.
     volume.reset();
     switch (written) {

@@ -1,19 +1,19 @@
 // Restore of the main window: writes the selected finds of the result list into the restore
 // folder, with its questions, the "Important!" note, the gauge, Stop, and the closing counts. The
-// writing itself is the core's, the same as quillory-cli's: a default find through its picture
-// class, a thorough find as exactly its bytes under its original name.
+// writing itself is the core's, the same as quillory-cli's: WriteFind writes each find as its
+// entry says.
 #include "shell/Unit1.h"
 
+#include "platform/Cores.h"
+#include "recovery/OrderedRestore.h"
 #include "recovery/RestorePlace.h"
 #include "recovery/RestoreTally.h"
-#include "recovery/ThoroughRestore.h"
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
 #include "shell/LinkLabel.h"
 #include "shell/OperationVolume.h"
 #include "shell/dialogs/MessageDialogs.h"
 #include "shell/dialogs/MessageText.h"
-#include "volume/Unit0.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,6 +21,9 @@
 #include <QProgressBar>
 
 namespace {
+
+// More threads than this only cost memory: the volume's reads set the pace then.
+constexpr int MostWritingThreads = 64;
 
 // The controls a running restore takes away; the Restore button (now Stop), the result list and
 // its menu stay usable.
@@ -36,9 +39,9 @@ void EnableCommands(TForm1& form, bool enabled)
 
 // Asks before writing into the volume being scanned: every file written there may take the free
 // clusters of pictures not yet recovered.
-bool RestoreFolderAccepted()
+bool RestoreFolderAccepted(const std::string& scannedDrive)
 {
-    if (!RestoreFolderIsOnVolume(RestoreFolder, Geometry.DriveName))
+    if (!RestoreFolderIsOnVolume(RestoreFolder, scannedDrive))
         return true;
     return AskConfirmation(LanguageText("File", "Message12",
                                 "The restore folder is on the scanned drive: writing there can overwrite pictures "
@@ -64,7 +67,7 @@ void TForm1::Button2Click()
     if (PreviewList->count() == 0)
         return;
     // Asked before the folder is made: making it would already write to the volume.
-    if (!RestoreFolderAccepted())
+    if (!RestoreFolderAccepted(ScannedDrive))
         return;
     if (!CreateRestoreFolder(RestoreFolder)) {
         ShowInformation(LanguageText("File", "Message8", "Folder to save restored files does not exist!"));
@@ -75,24 +78,30 @@ void TForm1::Button2Click()
     if (ShowNote)
         ShowImportantNote(this);
     // Every read of the restore goes through one descriptor of the scanned volume.
-    const std::unique_ptr<VolumeSession> volume = OpenOperationVolume(Geometry.DriveName);
-    if (!volume)
+    std::optional<VolumeSource> source = OpenOperationSource(ScannedDrive);
+    if (!source)
         return;
+    const OpenVolume volume(std::move(*source), ScannedLayout);
 
     ProgressBar->setValue(0);
     ProgressBar->show();
     EnableCommands(*this, false);
     SetPairCaption("Button2", stopText);
 
-    // The list never mixes kinds, so its first item names the section of every item.
+    // The list never mixes kinds: it shows one section.
     const std::optional<ImageKind> kind = PreviewListKind();
-    WriteFindWork work;
-    RestoredNames thoroughNames;
-    RestoreTally tally;
+    FindTarget target = FindTarget::IntoFolder(RestoreFolder);
+    // The finds are read and written on every core; this thread pumps, moves the gauge, reads
+    // the selection and counts them in order, so the files and counts are those of one thread.
+    const int threads = UsableCores(MostWritingThreads);
+    OrderedRestore restore(volume, target, threads > 1 ? threads : 0);
+    const auto keepAlive = [] { QCoreApplication::processEvents(); };
+    int skipped = 0;
     ::OperationRunning = true;
     const int count = PreviewList->count();
     for (int i = 0; i < count; ++i) {
         QCoreApplication::processEvents();
+        restore.CountReady();
         // A confirmed Stop ends the writing; what was written is reported below.
         if (!::OperationRunning)
             break;
@@ -102,13 +111,15 @@ void TForm1::Button2Click()
         const QListWidgetItem* item = PreviewList->item(i);
         if (!kind || !item || !item->isSelected())
             continue;
-        if (item->data(ThoroughNumberRole).isValid()) {
-            const ThoroughFind* find = ThoroughFindOfItem(*item);
-            tally.Count(find ? RestoreThoroughFind(*find, RestoreFolder, thoroughNames, work.Run) : WriteFindResult::Skipped);
-            continue;
-        }
-        tally.Count(RestoreFind(*Finds, *kind, item->text().toStdString(), RestoreFolder, work));
+        if (const FoundEntry* entry = EntryOfItem(i))
+            restore.Give(*kind, *entry, keepAlive);
+        else
+            ++skipped;
     }
+    // The finds reached before a Stop are still written, as one thread had written them by then.
+    restore.Finish(keepAlive);
+    RestoreTally tally = restore.Tally();
+    tally.Skipped += skipped;
     ::OperationRunning = false;
 
     ProgressBar->hide();

@@ -26,16 +26,27 @@ namespace {
 // 400-pixel list beside its scroll bar.
 constexpr QSize PreviewCell{94, 106};
 
-// The keys of section in stored order.
-std::vector<std::string> SectionKeys(const FoundList& list, std::string_view section)
+// What an item shows of a find: its caption, and whether that is a name of the find's own
+// rather than its key.
+struct ItemText {
+    std::string Caption;
+    bool OwnName = false;
+};
+
+// The items of section, in stored order.
+std::vector<ItemText> SectionItems(const FoundList& list, std::string_view section)
 {
-    std::vector<std::string> keys;
+    std::vector<ItemText> items;
     if (const FoundList::Section* found = list.Find(section)) {
-        keys.reserve(found->Entries.size());
-        for (const FoundList::Entry& entry : found->Entries)
-            keys.push_back(entry.Key);
+        items.reserve(found->Entries.size());
+        for (const FoundList::Entry& entry : found->Entries) {
+            // An original name shows its control characters visibly, as written out it loses them.
+            std::string caption = entry.Thorough ? ThoroughCaption(*entry.Thorough, entry.Key) : entry.Key;
+            const bool own = caption != entry.Key;
+            items.push_back({std::move(caption), own});
+        }
     }
-    return keys;
+    return items;
 }
 
 std::optional<ImageKind> KindOfSection(std::string_view section)
@@ -46,30 +57,14 @@ std::optional<ImageKind> KindOfSection(std::string_view section)
     return std::nullopt;
 }
 
-// The item of the key: captioned with the key itself, or for a thorough find with its original
-// name, controls shown visibly (its key when it has none), and the find's kind and number beside.
-QListWidgetItem* MakeItem(const std::string& key, const ThoroughFind* find)
+QListWidgetItem* MakeItem(const ItemText& text)
 {
-    if (!find)
-        return new QListWidgetItem(QString::fromStdString(key));
-    const QString caption = QString::fromStdString(ThoroughCaption(*find));
+    const QString caption = QString::fromStdString(text.Caption);
     auto* item = new QListWidgetItem(caption);
-    item->setData(ThoroughKindRole, static_cast<int>(find->Kind));
-    item->setData(ThoroughNumberRole, find->Number);
-    // A long name is cut short under the thumbnail.
-    item->setToolTip(caption);
+    // A name of the find's own (an original name) may be long, and is cut short under the thumbnail.
+    if (text.OwnName)
+        item->setToolTip(caption);
     return item;
-}
-
-// The kind a thorough item carries; none for an item of the default scan.
-std::optional<ImageKind> ThoroughKindOfItem(const QListWidgetItem& item)
-{
-    const QVariant kind = item.data(ThoroughKindRole);
-    if (kind.isValid())
-        for (ImageKind candidate : AllImageKinds)
-            if (static_cast<int>(candidate) == kind.toInt())
-                return candidate;
-    return std::nullopt;
 }
 
 // What the list says in its middle when the kind on show has no finds.
@@ -142,11 +137,13 @@ void TForm1::FillPreviewList(std::string_view section, const ThumbnailList& imag
     if (::OperationRunning)
         return;
     PreviewList->clear();
-    const std::vector<std::string> keys = SectionKeys(Finds->List(), section);
+    previewKind_.reset();
+    const std::vector<ItemText> items = SectionItems(Finds->List(), section);
     const std::optional<ImageKind> kind = KindOfSection(section);
-    ShowKindOnList(kind, keys.empty());
-    if (keys.empty())
+    ShowKindOnList(kind, items.empty());
+    if (items.empty())
         return;
+    previewKind_ = kind;
 
     DriveBox->setEnabled(false);
     SetPairCaption("Button1", LanguageText("Buttons", "Stop", "Stop"));
@@ -154,15 +151,13 @@ void TForm1::FillPreviewList(std::string_view section, const ThumbnailList& imag
     SetPairEnabled("Button3", false);
     ::OperationRunning = true;
 
-    const int count = static_cast<int>(keys.size());
+    const int count = static_cast<int>(items.size());
     for (int i = 0; i < count; ++i) {
         QCoreApplication::processEvents();
         // A confirmed Stop ends the adding; what was added stays.
         if (!::OperationRunning)
             break;
-        const std::string& key = keys[static_cast<std::size_t>(i)];
-        // After a default Find no key has a thorough record.
-        auto* item = MakeItem(key, kind ? Thorough.FindByKey(*kind, key) : nullptr);
+        auto* item = MakeItem(items[static_cast<std::size_t>(i)]);
         // Captions name the finds: they can be neither edited nor dragged.
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         // Keys beyond the thumbnails (a FindList.txt read at start) show their caption alone.
@@ -183,21 +178,20 @@ void TForm1::FillPreviewList(std::string_view section, const ThumbnailList& imag
 
 std::optional<ImageKind> TForm1::PreviewListKind() const
 {
-    const QListWidgetItem* first = PreviewList->item(0);
-    if (!first)
+    if (PreviewList->count() == 0)
         return std::nullopt;
-    if (first->data(ThoroughKindRole).isValid())
-        return ThoroughKindOfItem(*first);
-    return KindOfCaption(first->text().toStdString());
+    return previewKind_;
 }
 
-const ThoroughFind* TForm1::ThoroughFindOfItem(const QListWidgetItem& item) const
+const FoundEntry* TForm1::EntryOfItem(int row) const
 {
-    const std::optional<ImageKind> kind = ThoroughKindOfItem(item);
-    const QVariant number = item.data(ThoroughNumberRole);
-    if (!kind || !number.isValid())
+    const std::optional<ImageKind> kind = PreviewListKind();
+    if (!kind || row < 0 || row >= PreviewList->count())
         return nullptr;
-    return Thorough.Find(*kind, number.toInt());
+    const FoundList::Section* section = Finds->List().Find(SectionName(*kind));
+    if (!section || static_cast<std::size_t>(row) >= section->Entries.size())
+        return nullptr;
+    return &section->Entries[static_cast<std::size_t>(row)];
 }
 
 void TForm1::JPGLabel3Click()

@@ -5,9 +5,9 @@
 
 #include "discovery/FoundImages.h"
 #include "discovery/ScanHost.h"
-#include "discovery/ThoroughFinds.h"
 #include "shell/PumpThrottle.h"
 #include "shell/skin/SkinnedWindow.h"
+#include "volume/Unit0.h"
 
 #include <QImage>
 #include <QList>
@@ -19,6 +19,7 @@
 
 class DeviceMonitor;
 class KindTab;
+class ParallelAcceptance;
 class LinkLabel;
 class QAction;
 class QComboBox;
@@ -39,12 +40,6 @@ inline bool OperationRunning = false;
 
 // The 80x80 thumbnails of one kind; the n-th belongs to the key "Image n+1".
 using ThumbnailList = QList<QImage>;
-
-// A result-list item of a thorough scan carries its find's kind and number, since its caption
-// (an original name) neither names its kind nor tells two finds of one name apart. Items of the
-// default scan carry nothing but their caption.
-inline constexpr int ThoroughKindRole = Qt::UserRole;
-inline constexpr int ThoroughNumberRole = Qt::UserRole + 1;
 
 class TForm1 : public SkinnedWindow, public ScanHost, public FoundView {
     Q_OBJECT
@@ -74,16 +69,16 @@ public:
     void DeselectLabelClick();
     void PreviewItemClick();
 
-    // The result list: every find of one kind as its thumbnail and caption (ResultList.cpp).
+    // The result list: every find of one kind as its thumbnail and caption (ResultList.cpp). The
+    // n-th item stands for the n-th entry of the kind's section of FoundList.
     void FillPreviewList(std::string_view section, const ThumbnailList& images);
     void SetUpPreviewList();
     // The ">>>" links and the kind tabs, which are taken away and given back together.
     void EnableViewAll(bool enabled);
-    // The kind every item of the list is: from the first item's find when it is a thorough
-    // find, else from the ending of its caption. None for an empty list or a caption of no kind.
+    // The kind of the section the list shows; none for an empty list.
     std::optional<ImageKind> PreviewListKind() const;
-    // The thorough find an item stands for; null when its find is gone.
-    const ThoroughFind* ThoroughFindOfItem(const QListWidgetItem& item) const;
+    // The found-list entry of the item in row; null when there is none.
+    const FoundEntry* EntryOfItem(int row) const;
 
     // ScanHost: the window pumps its own event queue and keeps the gauge.
     void PumpMessages() noexcept override;
@@ -160,9 +155,11 @@ public:
 
     // FoundList with the shared picture objects and bitmaps; released when the window closes.
     std::unique_ptr<FoundImages> Finds;
-    // The records of a thorough Find (exact lengths, original names, extents); empty after a
-    // default one, whose finds FoundList alone describes.
-    ThoroughFinds Thorough;
+    // The volume of the last Find that passed its checks: its drive and its layout. Restore and
+    // Preview pair them with a descriptor of their own, so they read the volume the finds came
+    // from whatever the drive list shows since; a Find that fails its checks leaves them.
+    std::string ScannedDrive;
+    std::shared_ptr<const VolumeLayout> ScannedLayout;
     // The Information dialog every message of the program goes through; lives with the window.
     std::unique_ptr<TForm4a> Information;
 
@@ -199,6 +196,9 @@ private:
     ThumbnailList& Thumbnails(ImageKind kind);
 
     DeviceMonitor* deviceMonitor_ = nullptr;
+    std::optional<ImageKind> previewKind_;   // the kind the result list was last filled with
+    // The decoding threads of a running Find; null outside one, or when none could be had.
+    ParallelAcceptance* acceptance_ = nullptr;
     PumpThrottle pumpThrottle_;
     bool shownOnce_ = false;
     bool refreshing_ = false;

@@ -4,8 +4,9 @@
 
 #include "discovery/FindPreparation.h"
 #include "discovery/FindRun.h"
+#include "discovery/ParallelAcceptance.h"
 #include "discovery/ThoroughFinds.h"
-#include "platform/VolumeSession.h"
+#include "platform/Cores.h"
 #include "settings/RegUnit.h"
 #include "shell/Blink.h"
 #include "shell/FindClick.h"
@@ -23,6 +24,13 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QTimer>
+
+namespace {
+
+// More threads than this only cost memory: the reads, not the decoders, set the pace then.
+constexpr int MostDecodingThreads = 64;
+
+} // namespace
 
 void TForm1::Button1Click()
 {
@@ -46,23 +54,36 @@ void TForm1::Button1Click()
     const std::string driveName = DriveNameOfEntry(DriveBox->currentText().toStdString());
     // The preparation and the scan read the drive through one descriptor, held to the scan's end:
     // opened here, or handed out by udisks2 when this user may not open the drive.
-    const std::unique_ptr<VolumeSession> volume = OpenOperationVolume(driveName);
-    if (!volume)
+    std::optional<VolumeSource> source = OpenOperationSource(driveName);
+    if (!source)
         return;
-    const FindPreparation prepared = PrepareFind(driveName);
-    if (prepared != FindPreparation::Ready) {
-        ShowInformation(QString::fromStdString(FindPreparationMessage(prepared)));
+    const PreparedFind prepared = PrepareFind(std::move(*source));
+    if (!prepared.Volume) {
+        ShowInformation(QString::fromStdString(FindPreparationMessage(prepared.Result)));
         return;
     }
+    const OpenVolume& volume = *prepared.Volume;
 
     ResetResults();
+    // Restore and Preview read the finds of this scan from this volume, with this layout.
+    ScannedDrive = volume.DriveName();
+    ScannedLayout = volume.SharedLayout();
     LockWindow();
     ::OperationRunning = true;
     pumpThrottle_.Reset();
-    if (ThoroughSearch)
-        RunThoroughFind(*this, *Finds, Thorough);
-    else
-        RunPreparedFind(*this);
+    // Candidates decode on every core while this thread reads, pumps and records them in order:
+    // the finds and what the window shows of them are those of one thread.
+    const int threads = UsableCores(MostDecodingThreads);
+    if (ThoroughSearch) {
+        RunThoroughFind(volume, *this, *Finds, threads);
+    } else {
+        ParallelAcceptance acceptance(*Finds, threads > 1 ? threads : 0);
+        acceptance_ = acceptance.Running() ? &acceptance : nullptr;
+        RunPreparedFind(volume, *this);
+        // What was offered before a Stop is still recorded, as one thread would have.
+        acceptance.Finish([this] { PumpMessages(); });
+        acceptance_ = nullptr;
+    }
     ::OperationRunning = false;
     UnlockWindow();
     // The finds stay; only the views of the latest ones go back to empty squares.
@@ -84,10 +105,10 @@ void TForm1::ResetResults()
     EnableViewAll(false);
     PreviewList->clear();
     ShowKindOnList(std::nullopt, false);
+    previewKind_.reset();
     PreviewList->setEnabled(false);
     // Empties FoundList and the counters; the thumbnail lists follow through ResultsEmptied.
     Finds->Reset();
-    Thorough.Clear();
     ProgressBar->setValue(0);
     ProgressBar->show();
 }
@@ -138,6 +159,8 @@ void TForm1::TimerEvent()
 
 void TForm1::PumpMessages() noexcept
 {
+    if (acceptance_)
+        acceptance_->RecordReady();
     if (pumpThrottle_.Due(PumpThrottle::Clock::now()))
         QCoreApplication::processEvents();
 }
@@ -155,7 +178,10 @@ void TForm1::AdvanceGauge() noexcept
 
 void TForm1::AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept
 {
-    Finds->AddFoundImage(kinds, stream, cluster);
+    if (acceptance_)
+        acceptance_->Offer(kinds, stream, cluster, [this] { PumpMessages(); });
+    else
+        Finds->AddFoundImage(kinds, stream, cluster);
 }
 
 QLabel* TForm1::LatestFindView(ImageKind kind) const

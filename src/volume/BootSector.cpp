@@ -1,7 +1,6 @@
 #include "volume/BootSector.h"
 
 #include "volume/LittleEndian.h"
-#include "volume/Unit0.h"
 
 #include <algorithm>
 #include <array>
@@ -27,15 +26,10 @@ BootSector ParseBootSector(std::span<const std::uint8_t> sector)
     return fields;
 }
 
-std::optional<BootSector> ReadBootSectorOf(const std::string& path)
+std::optional<BootSector> ReadBootSector(const VolumeSource& source)
 {
     std::array<std::uint8_t, BootSectorBytes> sector{};
-    if (!ReadSectorsOf(path, 0, BootSectorBytes, sector.data(), sector.size()))
+    if (!source.Read(0, sector.data(), sector.size()))
         return std::nullopt;
     return ParseBootSector(sector);
-}
-
-std::optional<BootSector> ReadBootSector()
-{
-    return ReadBootSectorOf(Geometry.DriveName);
 }

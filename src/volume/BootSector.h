@@ -2,6 +2,8 @@
 // detection, the FAT layout, the NTFS layout and the size check of the Find command read.
 #pragma once
 
+#include "platform/VolumeSource.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -30,8 +32,5 @@ struct BootSector {
 // The fields of the first 512 bytes of sector; a field that lies outside a shorter buffer is 0.
 BootSector ParseBootSector(std::span<const std::uint8_t> sector);
 
-// Reads sector 0 of the volume at path (512 bytes) and parses it. Nothing when it cannot be read.
-std::optional<BootSector> ReadBootSectorOf(const std::string& path);
-
-// The same for the volume in use.
-std::optional<BootSector> ReadBootSector();
+// Reads the first 512 bytes of the volume and parses them. Nothing when they cannot be read.
+std::optional<BootSector> ReadBootSector(const VolumeSource& source);

@@ -13,6 +13,7 @@ namespace {
 constexpr std::size_t MaxDirectoryBytes = 65536 * 32;   // a FAT directory holds at most 65536 entries
 
 struct FatVolume {
+    const OpenVolume* Volume = nullptr;
     bool Fat32 = false;
     std::uint32_t BytesPerSector = 0;
     std::uint64_t ClusterBytes = 0;
@@ -20,30 +21,32 @@ struct FatVolume {
     std::uint32_t RootCluster = 0;  // FAT32
 };
 
-std::optional<FatVolume> DescribeFat()
+std::optional<FatVolume> DescribeFat(const OpenVolume& open)
 {
-    if (!IsFat(Geometry.FileSystemKind) || Geometry.BytesPerSector <= 0 || Geometry.SectorsPerCluster <= 0)
+    const VolumeLayout& layout = open.Layout();
+    if (!IsFat(layout.FileSystemKind) || layout.BytesPerSector <= 0 || layout.SectorsPerCluster <= 0)
         return std::nullopt;
-    const auto boot = ReadBootSector();
+    const auto boot = ReadBootSector(open.Source());
     if (!boot)
         return std::nullopt;
     FatVolume volume;
-    volume.Fat32 = Geometry.FileSystemKind == FileSystemKind::Fat32;
-    volume.BytesPerSector = static_cast<std::uint32_t>(Geometry.BytesPerSector);
-    const auto sectorsPerCluster = static_cast<std::uint32_t>(Geometry.SectorsPerCluster);
+    volume.Volume = &open;
+    volume.Fat32 = layout.FileSystemKind == FileSystemKind::Fat32;
+    volume.BytesPerSector = static_cast<std::uint32_t>(layout.BytesPerSector);
+    const auto sectorsPerCluster = static_cast<std::uint32_t>(layout.SectorsPerCluster);
     volume.ClusterBytes = std::uint64_t{volume.BytesPerSector} * sectorsPerCluster;
     volume.RootCluster = boot->RootCluster;
 
     const std::uint64_t totalSectors = boot->TotalSectors16 != 0 ? boot->TotalSectors16 : boot->TotalSectors32;
-    const std::uint64_t dataStart = static_cast<std::uint32_t>(Geometry.FatRegionEnd)
-        + (volume.Fat32 ? 0u : static_cast<std::uint32_t>(Geometry.RootDirSectors));
-    if (totalSectors <= dataStart || Geometry.FatRegionEnd <= 0)
+    const std::uint64_t dataStart = static_cast<std::uint32_t>(layout.FatRegionEnd)
+        + (volume.Fat32 ? 0u : static_cast<std::uint32_t>(layout.RootDirSectors));
+    if (totalSectors <= dataStart || layout.FatRegionEnd <= 0)
         return std::nullopt;
     const std::uint64_t width = volume.Fat32 ? 4 : 2;
     // Past the highest cluster number the FAT can hold lie its end-of-chain and bad-cluster marks.
     const std::uint64_t highest = volume.Fat32 ? 0x0FFFFFF6 : 0xFFF6;
     const std::uint64_t end = std::min({2 + (totalSectors - dataStart) / sectorsPerCluster,
-                                        Geometry.FatImage.size() / width, highest + 1});
+                                        layout.FatImage.size() / width, highest + 1});
     if (end <= 2)
         return std::nullopt;
     volume.EndCluster = static_cast<std::uint32_t>(end);
@@ -52,13 +55,7 @@ std::optional<FatVolume> DescribeFat()
 
 std::uint32_t FatEntry(const FatVolume& volume, std::uint32_t cluster)
 {
-    const std::vector<std::uint8_t>& fat = Geometry.FatImage;
-    if (volume.Fat32) {
-        const std::size_t at = std::size_t{cluster} * 4;
-        return (fat[at] | fat[at + 1] << 8 | fat[at + 2] << 16 | std::uint32_t{fat[at + 3]} << 24) & 0x0FFFFFFF;
-    }
-    const std::size_t at = std::size_t{cluster} * 2;
-    return fat[at] | fat[at + 1] << 8;
+    return volume.Volume->Layout().FatEntry(cluster);
 }
 
 bool InVolume(const FatVolume& volume, std::uint64_t cluster)
@@ -72,8 +69,9 @@ bool AppendClusters(const FatVolume& volume, std::uint32_t first, std::uint32_t 
     const std::size_t at = bytes.size();
     const std::uint64_t length = count * volume.ClusterBytes;
     bytes.resize(at + length);
-    if (ReadVolumeSectors(FatClusterToSector(static_cast<std::int32_t>(first)), bytes.data() + at,
-                          static_cast<std::int32_t>(length)))
+    const OpenVolume& open = *volume.Volume;
+    if (open.ReadVolumeSectors(open.Layout().FatClusterToSector(static_cast<std::int32_t>(first)), bytes.data() + at,
+                               static_cast<std::int32_t>(length)))
         return true;
     bytes.resize(at);
     return false;
@@ -110,9 +108,11 @@ std::vector<std::uint8_t> ReadRoot(const FatVolume& volume, std::vector<bool>& v
 {
     if (volume.Fat32)
         return ReadChain(volume, volume.RootCluster, visited);
-    const std::uint64_t length = std::uint64_t{static_cast<std::uint32_t>(Geometry.RootDirSectors)} * volume.BytesPerSector;
+    const VolumeLayout& layout = volume.Volume->Layout();
+    const std::uint64_t length = std::uint64_t{static_cast<std::uint32_t>(layout.RootDirSectors)} * volume.BytesPerSector;
     std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(length, MaxDirectoryBytes));
-    if (!ReadVolumeSectors(static_cast<std::uint32_t>(Geometry.FatRegionEnd), bytes.data(), static_cast<std::int32_t>(bytes.size())))
+    if (!volume.Volume->ReadVolumeSectors(static_cast<std::uint32_t>(layout.FatRegionEnd), bytes.data(),
+                                          static_cast<std::int32_t>(bytes.size())))
         return {};
     return bytes;
 }
@@ -124,11 +124,11 @@ struct PendingDirectory {
 
 } // namespace
 
-std::vector<DeletedFile> ListDeletedFatFiles()
+std::vector<DeletedFile> ListDeletedFatFiles(const OpenVolume& open)
 {
     std::vector<DeletedFile> files;
     try {
-        const auto volume = DescribeFat();
+        const auto volume = DescribeFat(open);
         if (!volume)
             return files;
         std::vector<bool> visited(volume->EndCluster, false);
@@ -188,6 +188,7 @@ constexpr std::uint64_t MftChunkBytes = 1 << 20;
 constexpr std::size_t MaxRecordBytes = 65536;
 
 struct NtfsVolume {
+    const OpenVolume* Volume = nullptr;
     std::uint32_t BytesPerSector = 0;
     std::uint32_t SectorsPerCluster = 0;
     std::uint64_t ClusterBytes = 0;
@@ -196,16 +197,18 @@ struct NtfsVolume {
     std::uint64_t MftCluster = 0;
 };
 
-std::optional<NtfsVolume> DescribeNtfs()
+std::optional<NtfsVolume> DescribeNtfs(const OpenVolume& open)
 {
-    if (Geometry.BytesPerSector <= 0 || Geometry.SectorsPerCluster <= 0)
+    const VolumeLayout& layout = open.Layout();
+    if (layout.BytesPerSector <= 0 || layout.SectorsPerCluster <= 0)
         return std::nullopt;
-    const auto boot = ReadBootSector();
+    const auto boot = ReadBootSector(open.Source());
     if (!boot)
         return std::nullopt;
     NtfsVolume volume;
-    volume.BytesPerSector = static_cast<std::uint32_t>(Geometry.BytesPerSector);
-    volume.SectorsPerCluster = static_cast<std::uint32_t>(Geometry.SectorsPerCluster);
+    volume.Volume = &open;
+    volume.BytesPerSector = static_cast<std::uint32_t>(layout.BytesPerSector);
+    volume.SectorsPerCluster = static_cast<std::uint32_t>(layout.SectorsPerCluster);
     volume.ClusterBytes = std::uint64_t{volume.BytesPerSector} * volume.SectorsPerCluster;
     // Sector indices are 32-bit: no cluster past them can be read.
     volume.Clusters = std::min(boot->NtfsLastSector, SectorIndexLimit) / volume.SectorsPerCluster;
@@ -227,8 +230,8 @@ std::optional<NtfsVolume> DescribeNtfs()
 
 bool ReadClusters(const NtfsVolume& volume, std::uint64_t first, std::uint64_t count, std::uint8_t* into)
 {
-    return ReadVolumeSectors(static_cast<std::uint32_t>(first * volume.SectorsPerCluster), into,
-                             static_cast<std::int32_t>(count * volume.ClusterBytes));
+    return volume.Volume->ReadVolumeSectors(static_cast<std::uint32_t>(first * volume.SectorsPerCluster), into,
+                                            static_cast<std::int32_t>(count * volume.ClusterBytes));
 }
 
 // The runs of the MFT itself, from its own record 0, cut before the first run that leaves the
@@ -289,11 +292,11 @@ std::optional<DeletedFile> DeletedFileOf(const NtfsVolume& volume, std::span<con
 
 } // namespace
 
-std::vector<DeletedFile> ListDeletedNtfsFiles()
+std::vector<DeletedFile> ListDeletedNtfsFiles(const OpenVolume& open)
 {
     std::vector<DeletedFile> files;
     try {
-        const auto volume = DescribeNtfs();
+        const auto volume = DescribeNtfs(open);
         if (!volume)
             return files;
         const auto extent = MftExtent(*volume);

@@ -1,16 +1,17 @@
 // Deleted files whose directory entry (FAT) or file record (NTFS) survives: their original names,
 // recorded sizes and where their data lay. Pure parsers for one directory and one MFT record, and
-// walkers that run them over the whole volume in use. Nothing here ever writes to the volume.
+// walkers that run them over a whole open volume. Nothing here ever writes to the volume.
 #pragma once
 
 #include "volume/FatDirectory.h"
 #include "volume/MftRecord.h"
+#include "volume/Unit0.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// One stretch of a file's data on the volume in use, in clusters (FAT: cluster numbers as the
+// One stretch of a file's data on its volume, in clusters (FAT: cluster numbers as the
 // FAT counts them, first data cluster 2; NTFS: logical cluster numbers).
 struct FileExtent {
     std::uint64_t FirstCluster = 0;
@@ -25,14 +26,14 @@ struct DeletedFile {
     std::vector<std::uint8_t> ResidentData;  // NTFS resident $DATA (Size bytes), else empty
 };
 
-// Deleted files of the directories reachable from the root of the FAT16/FAT32 volume in use
-// (Geometry after LoadFatLayout). One extent each: ceil(Size / cluster bytes) clusters from the
+// Deleted files of the directories reachable from the root of a FAT16/FAT32 volume whose layout
+// LoadFatLayout loaded. One extent each: ceil(Size / cluster bytes) clusters from the
 // start cluster (a deleted file's FAT chain is gone). Entries with start cluster < 2, past the
 // volume, size 0, or damaged are skipped. Never throws.
-std::vector<DeletedFile> ListDeletedFatFiles();
+std::vector<DeletedFile> ListDeletedFatFiles(const OpenVolume& volume);
 
-// Files of MFT records not in use (in-use flag clear, fix-ups valid) of the NTFS volume in use
-// (Geometry after LoadClusterBitmap): the Win32 (or Win32&DOS, else POSIX) $FILE_NAME and the
+// Files of MFT records not in use (in-use flag clear, fix-ups valid) of an NTFS volume whose
+// layout LoadClusterBitmap loaded: the Win32 (or Win32&DOS, else POSIX) $FILE_NAME and the
 // unnamed $DATA: non-resident run list (sparse runs make the file skipped) with its real size, or
 // resident. Directories are skipped. Never throws.
-std::vector<DeletedFile> ListDeletedNtfsFiles();
+std::vector<DeletedFile> ListDeletedNtfsFiles(const OpenVolume& volume);

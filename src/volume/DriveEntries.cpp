@@ -3,7 +3,6 @@
 #include "platform/DriveInfo.h"
 #include "platform/DriveList.h"
 #include "platform/FileSystemName.h"
-#include "platform/VolumeSession.h"
 #include "volume/Unit0.h"
 
 namespace {
@@ -39,9 +38,9 @@ std::string DriveEntryText(const std::string& path, FileSystemKind kind)
 
 std::string DriveEntryOf(const BlockDevice& device)
 {
-    // The classification's reads share one descriptor of the device.
-    const VolumeSession session(device.Path);
-    FileSystemKind kind = ClassifyVolume(device.Path).Kind;
+    // The classification's reads share one descriptor of the device, its own: no volume an
+    // operation holds is touched.
+    FileSystemKind kind = ClassifyVolume(VolumeSource::Open(device.Path)).Kind;
     if (kind == FileSystemKind::None && DriveAccessDenied(device.Path))
         kind = KindOfName(UdevFileSystemName(device.Path));
     return DriveEntryText(device.Path, kind);

@@ -14,11 +14,11 @@
 // ClassifyVolume classifies it as one of those; "" for any other device. A device this user may
 // not open is classified by what udev recorded of it, so that it is listed and a Find on it can
 // say that access is missing; one that cannot be read for another reason is not listed. The
-// volume in use is left as it was.
+// device is read through a descriptor of its own, so no open volume is touched.
 std::string DriveEntryOf(const BlockDevice& device);
 
 // The drive-list entries: DriveEntryOf each block device, in name order, those that have one.
-// The volume in use is left as it was, so that a refresh in the middle of browsing never makes
+// Nothing of a scanned volume lives here, so a refresh in the middle of browsing never makes
 // Restore or Preview read another device.
 std::vector<std::string> ListDriveEntries(const std::filesystem::path& sysfsRoot = "/sys",
                                           const std::filesystem::path& deviceRoot = "/dev");

@@ -18,11 +18,10 @@ std::int32_t Wrap32(std::uint64_t value)
 
 // A FAT copy can be no larger than the volume that holds it, nor larger than one read can fetch.
 // A boot sector that claims more is damaged or hostile; trusting it would allocate gigabytes.
-bool FatFitsVolume(std::uint64_t fatBytes)
+bool FatFitsVolume(std::uint64_t fatBytes, std::int64_t volumeBytes)
 {
     if (fatBytes > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
         return false;
-    const std::int64_t volumeBytes = DriveTotalSize(Geometry.DriveName);
     return volumeBytes < 0 || fatBytes <= static_cast<std::uint64_t>(volumeBytes);
 }
 
@@ -31,13 +30,13 @@ bool FatFitsVolume(std::uint64_t fatBytes)
 // but the few entries a scan's last run reaches past the end, which then count as free, as the
 // zeros after the last entry of a real FAT do. Held whole, a FAT whose size field claims the
 // whole volume would cost as much memory as the volume is large.
-std::uint64_t FatBytesNeeded(std::uint64_t fatBytes, std::uint32_t bytesPerSector)
+std::uint64_t FatBytesNeeded(const VolumeLayout& layout, std::uint64_t fatBytes, std::uint32_t bytesPerSector,
+                             std::int64_t volumeBytes)
 {
-    const std::int64_t volumeBytes = DriveTotalSize(Geometry.DriveName);
-    const std::uint64_t clusterBytes = std::uint64_t{bytesPerSector} * static_cast<std::uint32_t>(std::max(Geometry.SectorsPerCluster, 1));
+    const std::uint64_t clusterBytes = std::uint64_t{bytesPerSector} * static_cast<std::uint32_t>(std::max(layout.SectorsPerCluster, 1));
     if (volumeBytes < 0)
         return fatBytes;
-    const std::uint64_t entryBytes = Geometry.FileSystemKind == FileSystemKind::Fat32 ? 4 : 2;
+    const std::uint64_t entryBytes = layout.FatEntryBytes();
     const std::uint64_t needed = (static_cast<std::uint64_t>(volumeBytes) / clusterBytes + 2) * entryBytes;
     return std::min(fatBytes, (needed + bytesPerSector - 1) / bytesPerSector * bytesPerSector);
 }
@@ -51,42 +50,43 @@ bool FatSectorSizeValid(std::int32_t bytesPerSector)
 
 } // namespace
 
-bool LoadFatLayout()
+bool LoadFatLayout(const VolumeSource& source, VolumeLayout& layout)
 {
-    if (!FatSectorSizeValid(Geometry.BytesPerSector))
+    if (!FatSectorSizeValid(layout.BytesPerSector))
         return false;
-    const auto bytesPerSector = static_cast<std::uint32_t>(Geometry.BytesPerSector);
+    const auto bytesPerSector = static_cast<std::uint32_t>(layout.BytesPerSector);
 
     // An unreadable boot sector is not an error here: its fields all read as 0.
-    const BootSector boot = ReadBootSector().value_or(BootSector{});
+    const BootSector boot = ReadBootSector(source).value_or(BootSector{});
     const std::uint32_t reserved = boot.ReservedSectors;
     const std::uint32_t fats = boot.FatCount;
     const std::uint32_t rootEntries = boot.RootEntries;
-    const std::uint32_t fatSectors = Geometry.FileSystemKind == FileSystemKind::Fat16 ? boot.FatSectors16 : boot.FatSectors32;
+    const std::uint32_t fatSectors = layout.FileSystemKind == FileSystemKind::Fat16 ? boot.FatSectors16 : boot.FatSectors32;
 
-    Geometry.FatRegionEnd = Wrap32(std::uint64_t{fatSectors} * fats + reserved);
-    Geometry.RootDirSectors = Wrap32(rootEntries * 32u / bytesPerSector);
-    if (Geometry.RootDirSectors == 0)
-        Geometry.RootDirSectors = Geometry.SectorsPerCluster;
+    layout.FatRegionEnd = Wrap32(std::uint64_t{fatSectors} * fats + reserved);
+    layout.RootDirSectors = Wrap32(rootEntries * 32u / bytesPerSector);
+    if (layout.RootDirSectors == 0)
+        layout.RootDirSectors = layout.SectorsPerCluster;
 
     const std::uint64_t fatBytes = std::uint64_t{fatSectors} * bytesPerSector;
-    Geometry.FatBytes = Wrap32(fatBytes);
-    if (!FatFitsVolume(fatBytes)) {
-        Geometry.FatImage.clear();
-        Geometry.FatImage.shrink_to_fit();
+    layout.FatBytes = Wrap32(fatBytes);
+    const std::int64_t volumeBytes = DriveTotalSize(source);
+    if (!FatFitsVolume(fatBytes, volumeBytes)) {
+        layout.FatImage.clear();
+        layout.FatImage.shrink_to_fit();
         return false;
     }
-    const std::uint64_t heldBytes = FatBytesNeeded(fatBytes, bytesPerSector);
-    Geometry.FatImage.assign(static_cast<std::size_t>(heldBytes), 0);
-    return ReadVolumeSectors(reserved, Geometry.FatImage.data(), static_cast<std::int32_t>(heldBytes));
+    const std::uint64_t heldBytes = FatBytesNeeded(layout, fatBytes, bytesPerSector, volumeBytes);
+    layout.FatImage.assign(static_cast<std::size_t>(heldBytes), 0);
+    return ReadVolumeSectors(source, layout, reserved, layout.FatImage.data(), static_cast<std::int32_t>(heldBytes));
 }
 
-std::uint32_t FatClusterToSector(std::int32_t cluster)
+std::uint32_t VolumeLayout::FatClusterToSector(std::int32_t cluster) const
 {
     // Unsigned arithmetic wraps where the signed form would overflow; the low 32 bits agree.
-    std::uint32_t sector = (static_cast<std::uint32_t>(cluster) - 2u) * static_cast<std::uint32_t>(Geometry.SectorsPerCluster)
-        + static_cast<std::uint32_t>(Geometry.FatRegionEnd);
-    if (Geometry.FileSystemKind == FileSystemKind::Fat16)
-        sector += static_cast<std::uint32_t>(Geometry.RootDirSectors);
+    std::uint32_t sector = (static_cast<std::uint32_t>(cluster) - 2u) * static_cast<std::uint32_t>(SectorsPerCluster)
+        + static_cast<std::uint32_t>(FatRegionEnd);
+    if (FileSystemKind == ::FileSystemKind::Fat16)
+        sector += static_cast<std::uint32_t>(RootDirSectors);
     return sector;
 }

@@ -35,13 +35,13 @@ FileSystemKind ClassifyByText(std::string_view text)
 
 } // namespace
 
-VolumeClass ClassifyVolume(const std::string& path)
+VolumeClass ClassifyVolume(const VolumeSource& source)
 {
     VolumeClass result;
-    if (path.empty())
+    if (source.Path().empty())
         return result;
-    const std::string systemName = ProbeFileSystemName(path);
-    const auto boot = ReadBootSectorOf(path);
+    const std::string systemName = ProbeFileSystemName(source);
+    const auto boot = ReadBootSector(source);
     if (!boot)
         return result;
 
@@ -58,15 +58,14 @@ VolumeClass ClassifyVolume(const std::string& path)
     return result;
 }
 
-FileSystemKind DetectFileSystem(const std::string& drive)
+FileSystemKind DetectFileSystem(const VolumeSource& source, VolumeLayout& layout)
 {
-    if (drive.empty())
+    if (source.Path().empty())
         return FileSystemKind::None;
-    Geometry.DriveName = drive;
-    const VolumeClass found = ClassifyVolume(drive);
-    Geometry.BytesPerSector = found.BytesPerSector;
+    const VolumeClass found = ClassifyVolume(source);
+    layout.BytesPerSector = found.BytesPerSector;
     // An unreadable boot sector leaves the cluster size as it was.
     if (found.SectorsPerCluster != 0)
-        Geometry.SectorsPerCluster = found.SectorsPerCluster;
+        layout.SectorsPerCluster = found.SectorsPerCluster;
     return found.Kind;
 }

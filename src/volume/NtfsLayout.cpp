@@ -113,10 +113,10 @@ std::vector<DataRun> DecodeRunList(const Record& record, std::size_t start, cons
 
 // The longest bitmap the volume can need, in bytes: one bit per cluster of the volume, rounded up
 // to whole bytes. Without a known size, no more than the clusters whose sector index fits 32 bits.
-std::uint64_t BitmapBytesNeeded(std::uint64_t clusterBytes, std::uint32_t sectorsPerCluster)
+std::uint64_t BitmapBytesNeeded(const VolumeSource& source, std::uint64_t clusterBytes, std::uint32_t sectorsPerCluster)
 {
     std::uint64_t clusters = (SectorIndexLimit + sectorsPerCluster - 1) / sectorsPerCluster;
-    const std::int64_t volumeBytes = DriveTotalSize(Geometry.DriveName);
+    const std::int64_t volumeBytes = DriveTotalSize(source);
     if (volumeBytes >= 0)
         clusters = std::min(clusters, static_cast<std::uint64_t>(volumeBytes) / clusterBytes);
     return (clusters + 7) / 8;
@@ -124,26 +124,26 @@ std::uint64_t BitmapBytesNeeded(std::uint64_t clusterBytes, std::uint32_t sector
 
 } // namespace
 
-bool LoadClusterBitmap()
+bool LoadClusterBitmap(const VolumeSource& source, VolumeLayout& layout)
 {
-    Geometry.ClusterBitmapLength = 0;
+    layout.ClusterBitmapLength = 0;
     // The record buffer, the update sequence and "record 6 = 12 sectors on" all assume 512.
-    if (Geometry.BytesPerSector != static_cast<std::int32_t>(SectorBytes) || Geometry.SectorsPerCluster <= 0)
+    if (layout.BytesPerSector != static_cast<std::int32_t>(SectorBytes) || layout.SectorsPerCluster <= 0)
         return false;
-    const auto sectorsPerCluster = static_cast<std::uint32_t>(Geometry.SectorsPerCluster);
+    const auto sectorsPerCluster = static_cast<std::uint32_t>(layout.SectorsPerCluster);
 
-    const auto boot = ReadBootSector();
+    const auto boot = ReadBootSector(source);
     if (!boot)
         return false;
     const std::uint64_t mftCluster = boot->MftCluster;
     // A record past the 32-bit sector range would be read at a wrapped sector: refuse it.
     if (mftCluster >= SectorIndexLimit)
         return false;
-    const std::uint64_t recordSector = NtfsClusterToSector(static_cast<std::uint32_t>(mftCluster)) + BitmapRecordSectors;
+    const std::uint64_t recordSector = layout.NtfsClusterToSector(static_cast<std::uint32_t>(mftCluster)) + BitmapRecordSectors;
     if (recordSector >= SectorIndexLimit)
         return false;
     Record record{};
-    if (!ReadVolumeSectors(static_cast<std::uint32_t>(recordSector), record.data(), static_cast<std::int32_t>(RecordBytes)))
+    if (!ReadVolumeSectors(source, layout, static_cast<std::uint32_t>(recordSector), record.data(), static_cast<std::int32_t>(RecordBytes)))
         return false;
 
     // Only "FI" of the signature is looked at.
@@ -157,7 +157,7 @@ bool LoadClusterBitmap()
         return false;
 
     const std::uint64_t clusterBytes = std::uint64_t{sectorsPerCluster} * SectorBytes;
-    const std::uint64_t needed = BitmapBytesNeeded(clusterBytes, sectorsPerCluster);
+    const std::uint64_t needed = BitmapBytesNeeded(source, clusterBytes, sectorsPerCluster);
     const std::vector<DataRun> runs
         = DecodeRunList(record, *runListStart, {(needed + clusterBytes - 1) / clusterBytes, sectorsPerCluster});
     std::uint64_t totalClusters = 0;
@@ -167,22 +167,22 @@ bool LoadClusterBitmap()
         return false;
 
     // The bitmap file holds whole clusters; the walk and the buffer end where the volume does.
-    Geometry.ClusterBitmapLength = std::min(totalClusters * clusterBytes, needed);
-    Geometry.ClusterBitmap.assign(static_cast<std::size_t>(Geometry.ClusterBitmapLength), 0);
-    Geometry.DataRuns = runs;
+    layout.ClusterBitmapLength = std::min(totalClusters * clusterBytes, needed);
+    layout.ClusterBitmap.assign(static_cast<std::size_t>(layout.ClusterBitmapLength), 0);
+    layout.DataRuns = runs;
 
     // A run that cannot be read stays zero: its clusters look free.
     std::uint64_t fill = 0;
     for (const DataRun& run : runs) {
-        const std::uint64_t bytes = std::min(run.Length * clusterBytes, Geometry.ClusterBitmapLength - fill);
-        ReadVolumeSectors(static_cast<std::uint32_t>(NtfsClusterToSector(run.StartCluster)),
-                          Geometry.ClusterBitmap.data() + fill, static_cast<std::int32_t>(bytes));
+        const std::uint64_t bytes = std::min(run.Length * clusterBytes, layout.ClusterBitmapLength - fill);
+        ReadVolumeSectors(source, layout, static_cast<std::uint32_t>(layout.NtfsClusterToSector(run.StartCluster)),
+                          layout.ClusterBitmap.data() + fill, static_cast<std::int32_t>(bytes));
         fill += bytes;
     }
     return true;
 }
 
-std::uint64_t NtfsClusterToSector(std::uint32_t cluster)
+std::uint64_t VolumeLayout::NtfsClusterToSector(std::uint32_t cluster) const
 {
-    return std::uint64_t{cluster} * static_cast<std::uint32_t>(Geometry.SectorsPerCluster);
+    return std::uint64_t{cluster} * static_cast<std::uint32_t>(SectorsPerCluster);
 }

@@ -1,9 +1,15 @@
-// The volume in use: the one record of the raw volume being read, the sector reader, file-system
-// detection, and the FAT and NTFS layouts that turn a cluster number into a sector index.
-// Every read opens the volume read-only and closes it again; nothing here ever writes to it.
+// The open volume: the byte source of a raw volume (platform/VolumeSource.h) with its file-system
+// layout, the sector reader, file-system detection, and the FAT and NTFS layouts that turn a
+// cluster number into a sector index. An operation holds its volume as a value and hands it to the
+// scans, the restore and the preview; there is no process-wide volume beside it. Nothing here ever
+// writes to a volume.
 #pragma once
 
+#include "platform/VolumeSource.h"
+
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,59 +41,145 @@ struct DataRun {
     std::uint32_t Length = 0;
 };
 
-struct VolumeGeometry {
-    std::string DriveName;            // device path or image file of the volume in use
+// The file-system layout of one volume, as Find preparation measures and loads it: the fields
+// the description gives the volume record, and the arithmetic every reader of them shares.
+struct VolumeLayout {
     std::int32_t BytesPerSector = 512;
     std::int32_t SectorsPerCluster = 0;
     ::FileSystemKind FileSystemKind = ::FileSystemKind::None;
     std::uint32_t TotalSectors = 0;
     std::uint32_t TotalClusters = 0;
 
-    // FAT layout, replaced by every LoadFatLayout.
+    // FAT layout (LoadFatLayout).
     std::int32_t FatRegionEnd = 0;
     std::int32_t RootDirSectors = 0;
     std::int32_t FatBytes = 0;
     std::vector<std::uint8_t> FatImage;
 
-    // NTFS layout, replaced by every LoadClusterBitmap that gets as far as reading runs.
+    // NTFS layout (LoadClusterBitmap).
     std::vector<std::uint8_t> ClusterBitmap;
     std::uint64_t ClusterBitmapLength = 0;
-    std::vector<DataRun> DataRuns;    // the run list of the last successful load
+    std::vector<DataRun> DataRuns;    // the run list the bitmap was read from
+
+    // Bytes of one cluster; 0 when either size is not positive.
+    std::uint64_t ClusterBytes() const;
+
+    // The first sector of a FAT cluster (signed 32-bit, 2 = first data cluster), in 32-bit
+    // arithmetic that keeps the low 32 bits, as the description defines it.
+    std::uint32_t FatClusterToSector(std::int32_t cluster) const;
+    // An NTFS cluster times SectorsPerCluster; its low 32 bits are the sector a read takes.
+    std::uint64_t NtfsClusterToSector(std::uint32_t cluster) const;
+    // The sector a read of cluster starts at, by the file system's own rule: the low 32 bits of
+    // NtfsClusterToSector of its low 32 bits on NTFS, FatClusterToSector of its low 32 bits
+    // otherwise (a find keeps its cluster in 32 bits; its low 32 bits are that value).
+    std::uint32_t ClusterSector(std::uint64_t cluster) const;
+
+    // Bytes of one FAT entry: 4 on FAT32, 2 otherwise.
+    unsigned FatEntryBytes() const { return FileSystemKind == ::FileSystemKind::Fat32 ? 4u : 2u; }
+    // The clusters the held FAT copy has an entry for: the FAT's bytes as far as both FatBytes
+    // and FatImage reach, in whole entries.
+    std::uint64_t FatEntriesHeld() const;
+    // The FAT's entry of cluster (FAT32: its low 28 bits); 0 for a cluster past FatImage.
+    std::uint32_t FatEntry(std::uint64_t cluster) const;
+    // True when every byte of cluster's FAT entry is 0, and for a cluster the held FAT copy has
+    // no entry for, as the zeros after the last entry of a real FAT would say.
+    bool FatEntryFree(std::uint64_t cluster) const;
+    // The bytes of ClusterBitmap that the bitmap file filled: ClusterBitmapLength as far as the
+    // array reaches.
+    std::uint64_t BitmapBytesHeld() const;
+    // True when byte position of the cluster bitmap marks all eight of its clusters free; bytes
+    // past the bitmap count as in use.
+    bool BitmapByteFree(std::uint64_t position) const;
+    // True when the cluster bitmap marks cluster free; clusters past the bitmap are in use.
+    bool BitmapClusterFree(std::uint64_t cluster) const;
 };
 
-// The process-wide record of the volume in use.
-inline VolumeGeometry Geometry;
+// The free tests run once per cluster of a scan: inline, without a division.
+inline std::uint64_t VolumeLayout::FatEntriesHeld() const
+{
+    const std::uint64_t bytes = std::min<std::uint64_t>(FatBytes > 0 ? static_cast<std::uint64_t>(FatBytes) : 0,
+                                                        FatImage.size());
+    return bytes / FatEntryBytes();
+}
 
-// Zero-fills the first count bytes of buffer, then reads count bytes of the volume at path at
-// sector * bytesPerSector. False when the volume cannot be opened or the read delivers nothing;
-// the buffer then stays zero. A short read succeeds with the rest left zero. A count of 0
-// succeeds whenever the volume opens.
-bool ReadSectorsOf(const std::string& path, std::uint32_t sector, std::uint32_t bytesPerSector,
-                   void* buffer, std::size_t count);
+inline bool VolumeLayout::FatEntryFree(std::uint64_t cluster) const
+{
+    const unsigned width = FatEntryBytes();
+    const std::uint64_t held = std::min<std::uint64_t>(FatBytes > 0 ? static_cast<std::uint64_t>(FatBytes) : 0,
+                                                       FatImage.size());
+    const std::uint64_t start = cluster * width;
+    if (start + width > held)
+        return true;
+    const std::uint8_t* entry = FatImage.data() + start;
+    for (unsigned i = 0; i < width; ++i)
+        if (entry[i] != 0)
+            return false;
+    return true;
+}
 
-// ReadSectorsOf the volume in use, with its BytesPerSector.
-bool ReadVolumeSectors(std::uint32_t sector, void* buffer, std::int32_t count);
+inline std::uint64_t VolumeLayout::BitmapBytesHeld() const
+{
+    return std::min<std::uint64_t>(ClusterBitmapLength, ClusterBitmap.size());
+}
 
-// What a volume's boot sector and libblkid say of it, without making it the volume in use.
+inline bool VolumeLayout::BitmapByteFree(std::uint64_t position) const
+{
+    return position < BitmapBytesHeld() && ClusterBitmap[position] == 0;
+}
+
+inline bool VolumeLayout::BitmapClusterFree(std::uint64_t cluster) const
+{
+    return cluster / 8 < BitmapBytesHeld() && (ClusterBitmap[cluster / 8] >> (cluster % 8) & 1u) == 0;
+}
+
+// Reads count bytes of the source at sector * layout.BytesPerSector, as the description's
+// ReadVolumeSectors does: the buffer zero-filled first, false when the read delivers nothing
+// (or count is negative, which reads nothing and leaves the buffer alone).
+bool ReadVolumeSectors(const VolumeSource& source, const VolumeLayout& layout, std::uint32_t sector, void* buffer,
+                       std::int32_t count);
+
+// An open volume: its byte source, held for one operation, and its layout. The layout is shared
+// read-only, so that a window can pair the layout of its last Find with a fresh descriptor for a
+// Restore or a Preview. Movable, not copyable; any number of threads may read it at once.
+class OpenVolume {
+public:
+    // A null layout stands for an empty one (no cluster size: every find is skipped).
+    OpenVolume(VolumeSource source, std::shared_ptr<const VolumeLayout> layout);
+
+    const VolumeSource& Source() const { return source_; }
+    const VolumeLayout& Layout() const { return *layout_; }
+    const std::shared_ptr<const VolumeLayout>& SharedLayout() const { return layout_; }
+    // The device path or image file the volume is read from.
+    const std::string& DriveName() const { return source_.Path(); }
+
+    // ReadVolumeSectors of this volume with its layout.
+    bool ReadVolumeSectors(std::uint32_t sector, void* buffer, std::int32_t count) const;
+
+private:
+    VolumeSource source_;
+    std::shared_ptr<const VolumeLayout> layout_;
+};
+
+// What a volume's boot sector and libblkid say of it.
 struct VolumeClass {
     FileSystemKind Kind = FileSystemKind::None;
     std::int32_t BytesPerSector = 512;   // 512 when unreadable or given as 0
     std::int32_t SectorsPerCluster = 0;  // 8 when given as 0; 0 when unreadable
 };
-VolumeClass ClassifyVolume(const std::string& path);
+VolumeClass ClassifyVolume(const VolumeSource& source);
 
-// Makes drive the volume in use and classifies it (ClassifyVolume). Sets BytesPerSector and
-// SectorsPerCluster; does not store the kind.
-FileSystemKind DetectFileSystem(const std::string& drive);
+// Classifies the source (ClassifyVolume) into layout: sets BytesPerSector and, when the boot
+// sector was read, SectorsPerCluster; does not store the kind.
+FileSystemKind DetectFileSystem(const VolumeSource& source, VolumeLayout& layout);
 
-// Reads the boot sector's FAT fields and the first FAT into FatImage, as far as the volume's
-// clusters have entries. True when the FAT copy was read; false too for a sector size FAT does
-// not have or a FAT larger than the volume.
-bool LoadFatLayout();
-std::uint32_t FatClusterToSector(std::int32_t cluster);
+// Reads the boot sector's FAT fields into layout and the first FAT into FatImage, as far as the
+// volume's clusters have entries. Needs BytesPerSector, SectorsPerCluster and FileSystemKind.
+// True when the FAT copy was read; false too for a sector size FAT does not have or a FAT larger
+// than the volume.
+bool LoadFatLayout(const VolumeSource& source, VolumeLayout& layout);
 
-// Locates $Bitmap through the MFT and reads its runs into ClusterBitmap, which ends where the
-// volume's clusters do (one bit each, whole bytes) however long the runs claim to be. False when
-// the volume is not laid out as this reader expects or the record is damaged.
-bool LoadClusterBitmap();
-std::uint64_t NtfsClusterToSector(std::uint32_t cluster);
+// Locates $Bitmap through the MFT and reads its runs into layout's ClusterBitmap, which ends
+// where the volume's clusters do (one bit each, whole bytes) however long the runs claim to be.
+// Needs BytesPerSector and SectorsPerCluster. False when the volume is not laid out as this
+// reader expects or the record is damaged.
+bool LoadClusterBitmap(const VolumeSource& source, VolumeLayout& layout);

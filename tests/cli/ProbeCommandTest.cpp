@@ -25,8 +25,11 @@ std::string Quoted(const std::string& text)
 // What the probe must print, from the same preparation done here.
 std::string ExpectedProbe(const std::string& path)
 {
-    EXPECT_EQ(PrepareFind(path), FindPreparation::Ready);
-    const VolumeGeometry& g = Geometry;
+    const std::optional<OpenVolume> volume = PrepareImage(path);
+    EXPECT_TRUE(volume.has_value());
+    if (!volume)
+        return {};
+    const VolumeLayout& g = volume->Layout();
     std::string text = "FileSystemKind=" + std::to_string(static_cast<int>(g.FileSystemKind)) + "\nBytesPerSector=" + std::to_string(g.BytesPerSector)
         + "\nSectorsPerCluster=" + std::to_string(g.SectorsPerCluster) + "\nTotalSectors=" + std::to_string(g.TotalSectors)
         + "\nTotalClusters=" + std::to_string(g.TotalClusters) + "\n";

@@ -57,8 +57,9 @@ TEST(FindPreparation, FailedChecksInOrder)
         {WriteImage("ntfs-boot-only.img", Bytes(ntfs.begin(), ntfs.begin() + 512)), FindPreparation::NtfsLayoutError},
     };
     for (const auto& [path, result] : cases) {
-        EXPECT_EQ(PrepareFind(path), result) << path;
-        EXPECT_EQ(Geometry.DriveName, path);
+        const PreparedFind prepared = PrepareFind(VolumeSource::Open(path));
+        EXPECT_EQ(prepared.Result, result) << path;
+        EXPECT_FALSE(prepared.Volume.has_value()) << path;
     }
 }
 
@@ -67,11 +68,15 @@ TEST(FindPreparation, RealVolumesAreReady)
     const auto volumes = RealVolumes();
     for (const char* name : {"fat12_s2", "fat16_s4", "fat32_s8", "ntfs_c4096"}) {
         const std::string path = (volumes / (std::string(name) + ".img")).string();
-        ASSERT_EQ(PrepareFind(path), FindPreparation::Ready) << name;
+        const PreparedFind prepared = PrepareFind(VolumeSource::Open(path));
+        ASSERT_EQ(prepared.Result, FindPreparation::Ready) << name;
+        ASSERT_TRUE(prepared.Volume.has_value()) << name;
+        EXPECT_EQ(prepared.Volume->DriveName(), path);
+        const VolumeLayout& layout = prepared.Volume->Layout();
         const auto bytes = std::filesystem::file_size(path);
-        EXPECT_EQ(Geometry.TotalSectors, bytes / 512) << name;
-        EXPECT_EQ(Geometry.TotalClusters, bytes / 512 / static_cast<std::uint32_t>(Geometry.SectorsPerCluster)) << name;
-        EXPECT_EQ(Geometry.FileSystemKind == FileSystemKind::Ntfs, !Geometry.ClusterBitmap.empty()) << name;
+        EXPECT_EQ(layout.TotalSectors, bytes / 512) << name;
+        EXPECT_EQ(layout.TotalClusters, bytes / 512 / static_cast<std::uint32_t>(layout.SectorsPerCluster)) << name;
+        EXPECT_EQ(layout.FileSystemKind == FileSystemKind::Ntfs, !layout.ClusterBitmap.empty()) << name;
     }
 }
 
@@ -96,14 +101,15 @@ TEST(FindPreparation, VolumesBeyond32BitSectorsAreRefused)
         const std::string path = SparseVolume("huge.img", bytes, sector);
         if (path.empty())
             GTEST_SKIP() << "this file system cannot hold a sparse 2 TiB file";
-        const FindPreparation result = PrepareFind(path);
+        const PreparedFind prepared = PrepareFind(VolumeSource::Open(path));
         std::filesystem::remove(path);
         if (sectors) {
-            EXPECT_EQ(result, FindPreparation::Ready) << bytes;
-            EXPECT_EQ(Geometry.TotalSectors, *sectors);
-            EXPECT_EQ(Geometry.TotalClusters, *sectors / 64);
+            EXPECT_EQ(prepared.Result, FindPreparation::Ready) << bytes;
+            ASSERT_TRUE(prepared.Volume.has_value());
+            EXPECT_EQ(prepared.Volume->Layout().TotalSectors, *sectors);
+            EXPECT_EQ(prepared.Volume->Layout().TotalClusters, *sectors / 64);
         } else {
-            EXPECT_EQ(result, FindPreparation::VolumeTooLarge) << bytes;
+            EXPECT_EQ(prepared.Result, FindPreparation::VolumeTooLarge) << bytes;
         }
     }
 }
@@ -114,11 +120,12 @@ TEST(FindPreparation, NtfsClaimingMoreThan32BitSectorsIsRefused)
     NtfsImagePlan plan;
     plan.Attributes = {DataAttribute(MakeRun(1, 1, 100, 1))};
     Bytes image = MakeNtfsImage(plan);
-    ASSERT_EQ(PrepareFind(WriteImage("ntfs.img", image)), FindPreparation::Ready);
+    const auto prepare = [](const std::string& path) { return PrepareFind(VolumeSource::Open(path)).Result; };
+    ASSERT_EQ(prepare(WriteImage("ntfs.img", image)), FindPreparation::Ready);
     PutLE(image, 0x28, 0xFFFFFFFFu, 8);
-    EXPECT_EQ(PrepareFind(WriteImage("ntfs.img", image)), FindPreparation::Ready);
+    EXPECT_EQ(prepare(WriteImage("ntfs.img", image)), FindPreparation::Ready);
     PutLE(image, 0x28, std::uint64_t{1} << 32, 8);
-    EXPECT_EQ(PrepareFind(WriteImage("ntfs.img", image)), FindPreparation::VolumeTooLarge);
+    EXPECT_EQ(prepare(WriteImage("ntfs.img", image)), FindPreparation::VolumeTooLarge);
 }
 
 TEST(FindPreparation, Messages)

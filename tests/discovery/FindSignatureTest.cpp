@@ -2,7 +2,6 @@
 
 #include "KindSet.h"
 #include "support/Files.h"
-#include "volume/Unit0.h"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +44,10 @@ TEST(FindSignature, FirstClusterThatCarriesAMark)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        Geometry = VolumeGeometry{};
-        Geometry.BytesPerSector = 512;
-        Geometry.SectorsPerCluster = static_cast<std::int32_t>(c.ClusterSize / 512);
         Bytes run(c.ClusterSize * c.Clusters, 0x5A);
         for (const auto& [offset, bytes] : c.Marks)
             std::copy(bytes.begin(), bytes.end(), run.begin() + static_cast<std::ptrdiff_t>(offset));
-        const auto match = FindSignature(run.data(), run.size());
+        const auto match = FindSignature(run.data(), run.size(), c.ClusterSize);
         ASSERT_EQ(match.has_value(), c.Offset.has_value());
         if (match) {
             EXPECT_EQ(match->Offset, *c.Offset);
@@ -63,14 +59,13 @@ TEST(FindSignature, FirstClusterThatCarriesAMark)
 // A damaged boot sector can give clusters smaller than a mark; the test stays inside the buffer.
 TEST(FindSignature, TinyClustersStayInsideTheBuffer)
 {
-    Geometry = VolumeGeometry{};
-    Geometry.BytesPerSector = 1;
-    Geometry.SectorsPerCluster = 1;
     const Bytes run = {'x', 'G', 'I'};
-    EXPECT_FALSE(FindSignature(run.data(), run.size()).has_value());
+    EXPECT_FALSE(FindSignature(run.data(), run.size(), 1).has_value());
     const Bytes gif = {'x', 'G', 'I', 'F'};
-    const auto match = FindSignature(gif.data(), gif.size());
+    const auto match = FindSignature(gif.data(), gif.size(), 1);
     ASSERT_TRUE(match.has_value());
     EXPECT_EQ(match->Offset, 1u);
-    EXPECT_FALSE(FindSignature(gif.data(), 0).has_value());
+    EXPECT_FALSE(FindSignature(gif.data(), 0, 1).has_value());
+    // No cluster size, no test.
+    EXPECT_FALSE(FindSignature(gif.data(), gif.size(), 0).has_value());
 }

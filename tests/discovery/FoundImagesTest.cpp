@@ -37,9 +37,9 @@ public:
         Events.push_back("thumbnail " + std::string(SectionName(kind)) + " " + std::to_string(thumbnail.PixelWidth) + "x" + std::to_string(thumbnail.PixelHeight));
         Thumbnails.push_back(thumbnail);
     }
-    void FindRecorded(ImageKind, std::string_view key, std::int32_t cluster, const PixelBitmap&) override
+    void FindRecorded(ImageKind, const FoundEntry& entry, std::int32_t cluster, const PixelBitmap&) override
     {
-        Events.push_back("key " + std::string(key) + "=" + std::to_string(cluster));
+        Events.push_back("key " + entry.Key + "=" + std::to_string(cluster) + (entry.Thorough ? " thorough" : ""));
     }
     void ShowSummary(std::int32_t total) override { Events.push_back("summary " + std::to_string(total)); }
     void ResultsEmptied() override { Events.push_back("emptied"); }

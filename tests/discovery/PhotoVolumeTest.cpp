@@ -9,7 +9,9 @@
 #include "support/Files.h"
 #include "support/PhotoVolumes.h"
 #include "support/RecordingHost.h"
+#include "support/RestoreKey.h"
 #include "support/Scratch.h"
+#include "support/VolumeImages.h"
 #include "volume/Unit0.h"
 
 #include <gtest/gtest.h>
@@ -50,13 +52,16 @@ TEST_P(PhotoVolume, FindsExactlyTheDeletedPicturesAndRestoresThem)
     const std::string image = VolumeImage(volume);
     const std::uint64_t before = ImageFingerprint(image);
 
-    ASSERT_EQ(PrepareFind(image), FindPreparation::Ready);
+    const std::optional<OpenVolume> prepared = PrepareImage(image);
+    ASSERT_TRUE(prepared.has_value());
+    const OpenVolume& open = *prepared;
+    const VolumeLayout& layout = open.Layout();
     FoundImages finds("");
     RecordingHost host(&finds);
-    if (Geometry.FileSystemKind == FileSystemKind::Ntfs)
-        NTFSFind(host);
+    if (layout.FileSystemKind == FileSystemKind::Ntfs)
+        NTFSFind(open, host);
     else
-        FATFind(host);
+        FATFind(open, host);
 
     const auto expected = ExpectedFinds(files);
     ASSERT_EQ(expected.size(), 7u);
@@ -69,13 +74,12 @@ TEST_P(PhotoVolume, FindsExactlyTheDeletedPicturesAndRestoresThem)
     EXPECT_EQ(listed, wanted);
 
     const std::string folder = FreshFolder("restored_" + volume);
-    const std::size_t runBytes = static_cast<std::size_t>(FindRunBytes());
-    EXPECT_EQ(runBytes, (Geometry.FileSystemKind == FileSystemKind::Ntfs ? 256u : 32u) * Geometry.BytesPerSector * Geometry.SectorsPerCluster);
-    WriteFindWork work;
+    const std::size_t runBytes = static_cast<std::size_t>(FindRunBytes(layout));
+    EXPECT_EQ(runBytes, (layout.FileSystemKind == FileSystemKind::Ntfs ? 256u : 32u) * layout.BytesPerSector * layout.SectorsPerCluster);
     for (const ExpectedFind& find : expected) {
         const auto kind = KindOfCaption(find.Key);
         ASSERT_TRUE(kind);
-        ASSERT_EQ(RestoreFind(finds, *kind, find.Key, folder, work), WriteFindResult::Written) << find.Key;
+        ASSERT_EQ(RestoreKey(open, finds, *kind, find.Key, folder), WriteFindResult::Written) << find.Key;
         const std::string restored = folder + "/" + find.Key;
         if (*kind == ImageKind::Jpg)
             EXPECT_EQ(ReadFileBytes(restored), ReadFileRange(image, find.File.Offset, runBytes)) << find.Key;

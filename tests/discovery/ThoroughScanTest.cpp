@@ -1,13 +1,15 @@
-// The thorough scan on a real volume as the window drives it: every find is in FoundList under
-// the key its record carries, and a stop ends the scan with the finds made so far.
+// The thorough scan on a real volume as the window drives it: every find is in FoundList, its
+// entry carrying its thorough record, and a stop ends the scan with the finds made so far.
 #include "discovery/FindPreparation.h"
 #include "discovery/FreeClusters.h"
+#include "discovery/FindGrade.h"
 #include "discovery/ThoroughFinds.h"
 #include "support/Files.h"
 #include "support/PngChunks.h"
 #include "support/RecordingHost.h"
 #include "support/Scratch.h"
 #include "support/ThoroughVolumes.h"
+#include "support/VolumeImages.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +20,43 @@
 
 namespace {
 
-// Every find of a thorough scan of the volume in use, one line each.
-std::string ThoroughListing(int jobs)
+// The entries of the kind's section, in order.
+std::vector<const FoundEntry*> EntriesOf(const FoundImages& finds, ImageKind kind)
+{
+    std::vector<const FoundEntry*> entries;
+    if (const FoundList::Section* section = finds.List().Find(SectionName(kind)))
+        for (const FoundEntry& entry : section->Entries)
+            entries.push_back(&entry);
+    return entries;
+}
+
+// How many entries carry a thorough record.
+std::size_t RecordCount(const FoundImages& finds)
+{
+    std::size_t count = 0;
+    for (ImageKind kind : AllImageKinds)
+        for (const FoundEntry* entry : EntriesOf(finds, kind))
+            count += entry->Thorough ? 1 : 0;
+    return count;
+}
+
+// Every find of a thorough scan of volume, one line each.
+std::string ThoroughListing(const OpenVolume& volume, int jobs)
 {
     FoundImages finds("");
-    ThoroughFinds thorough;
     RecordingHost host;
-    RunThoroughFind(host, finds, thorough, jobs);
+    RunThoroughFind(volume, host, finds, jobs);
     std::ostringstream out;
     for (ImageKind kind : AllImageKinds)
-        for (const ThoroughFind& find : thorough.OfKind(kind))
-            out << ThoroughKey(find) << ' ' << find.FirstCluster << ' ' << find.Length << ' ' << GradeName(find.Grade) << ' '
+        for (const FoundEntry* entry : EntriesOf(finds, kind)) {
+            if (!entry->Thorough) {
+                ADD_FAILURE() << entry->Key << " has no thorough record";
+                continue;
+            }
+            const ThoroughRecord& find = *entry->Thorough;
+            out << entry->Key << ' ' << find.FirstCluster << ' ' << find.Length << ' ' << GradeName(find.Grade) << ' '
                 << find.Width << 'x' << find.Height << ' ' << find.OriginalName << '\n';
+        }
     return out.str();
 }
 
@@ -47,27 +74,29 @@ Bytes PngThatDoesNotDecode(const Bytes& hidden, std::size_t at)
     return png;
 }
 
-TEST(ThoroughScan, RecordsEveryFindInFoundListUnderItsRecordsKey)
+TEST(ThoroughScan, RecordsEveryFindInFoundListWithItsRecord)
 {
-    ASSERT_EQ(PrepareFind(ThoroughVolumeImage("fat16_c2k")), FindPreparation::Ready);
+    const std::optional<OpenVolume> volume = PrepareImage(ThoroughVolumeImage("fat16_c2k"));
+    ASSERT_TRUE(volume.has_value());
     FoundImages finds("");
-    ThoroughFinds thorough;
     RecordingHost host;
-    RunThoroughFind(host, finds, thorough);
+    RunThoroughFind(*volume, host, finds);
 
     // Named files come first: the carved one, whose entry was wiped, is the last JPEG; it is
     // longer than one read of the walk.
-    ASSERT_EQ(thorough.Count(), 7u);
+    ASSERT_EQ(finds.TotalCount(), 7);
+    ASSERT_EQ(RecordCount(finds), 7u);
     for (ImageKind kind : AllImageKinds) {
-        ASSERT_EQ(static_cast<std::size_t>(finds.Count(kind)), thorough.OfKind(kind).size());
+        const std::vector<const FoundEntry*> entries = EntriesOf(finds, kind);
+        ASSERT_EQ(static_cast<std::size_t>(finds.Count(kind)), entries.size());
         std::int32_t number = 0;
-        for (const ThoroughFind& find : thorough.OfKind(kind)) {
-            EXPECT_EQ(find.Number, ++number);
-            EXPECT_EQ(thorough.FindByKey(kind, ThoroughKey(find)), &find);
-            EXPECT_EQ(finds.List().ReadInteger(SectionName(kind), ThoroughKey(find)), static_cast<std::int32_t>(find.FirstCluster));
+        for (const FoundEntry* entry : entries) {
+            ASSERT_TRUE(entry->Thorough) << entry->Key;
+            EXPECT_EQ(entry->Key, FindKey(kind, ++number));
+            EXPECT_EQ(FoundValueNumber(entry->Value), static_cast<std::int32_t>(entry->Thorough->FirstCluster));
         }
     }
-    const ThoroughFind& carved = thorough.OfKind(ImageKind::Jpg).back();
+    const ThoroughRecord& carved = *EntriesOf(finds, ImageKind::Jpg).back()->Thorough;
     EXPECT_TRUE(carved.OriginalName.empty());
     EXPECT_EQ(carved.Width, 1300);
     EXPECT_GT(carved.Length, std::uint64_t{1} << 20) << "followed over more than one read";
@@ -78,14 +107,15 @@ TEST(ThoroughScan, RecordsEveryFindInFoundListUnderItsRecordsKey)
 
     // A second scan starts its records afresh, as FoundImages is emptied with it.
     finds.Reset();
-    RunThoroughFind(host, finds, thorough);
-    EXPECT_EQ(thorough.Count(), 7u);
+    RunThoroughFind(*volume, host, finds);
+    EXPECT_EQ(RecordCount(finds), 7u);
     EXPECT_EQ(finds.TotalCount(), 7);
 }
 
 TEST(ThoroughScan, AStopEndsTheScanWithTheFindsSoFar)
 {
-    ASSERT_EQ(PrepareFind(ThoroughVolumeImage("fat16_c2k")), FindPreparation::Ready);
+    const std::optional<OpenVolume> volume = PrepareImage(ThoroughVolumeImage("fat16_c2k"));
+    ASSERT_TRUE(volume.has_value());
     // At the first pump nothing is found; a little later the named files are in, but the walk
     // has not reached the carved one.
     // On threads the pumps come while the named files are graded, so only the first is sure.
@@ -96,14 +126,13 @@ TEST(ThoroughScan, AStopEndsTheScanWithTheFindsSoFar)
     } cases[] = {{1, 1, 0}, {100, 1, 6}, {1, 2, 0}};
     for (const auto& c : cases) {
         FoundImages finds("");
-        ThoroughFinds thorough;
         RecordingHost host;
         host.StopAtPump(c.StopAt);
-        RunThoroughFind(host, finds, thorough, c.Jobs);
+        RunThoroughFind(*volume, host, finds, c.Jobs);
         EXPECT_EQ(host.PumpsAtStop, c.StopAt);
         EXPECT_EQ(host.Pumps, c.StopAt) << "nothing more is done once the stop is seen";
-        EXPECT_EQ(thorough.Count(), c.Finds) << c.StopAt;
-        EXPECT_EQ(static_cast<std::size_t>(finds.TotalCount()), thorough.Count());
+        EXPECT_EQ(static_cast<std::size_t>(finds.TotalCount()), c.Finds) << c.StopAt;
+        EXPECT_EQ(RecordCount(finds), c.Finds);
         // Reading the named files moved the gauge, and a stopped walk leaves it short of the end.
         EXPECT_EQ(host.GaugeAdvances > 0, c.Finds > 0) << c.StopAt;
         EXPECT_LT(host.GaugePercent(), 100);
@@ -117,38 +146,39 @@ TEST(ThoroughScan, CarvedPicturesGradedOnThreadsAreTheFindsOfOneThread)
 {
     const std::string image = ScratchPath("decoy.img");
     std::filesystem::copy_file(ThoroughVolumeImage("fat16_c2k"), image);
-    ASSERT_EQ(PrepareFind(image), FindPreparation::Ready);
-    std::string listing = ThoroughListing(1);
+    std::optional<OpenVolume> volume = PrepareImage(image);
+    ASSERT_TRUE(volume.has_value());
+    std::string listing = ThoroughListing(*volume, 1);
     for (int jobs : {2, 3})
-        EXPECT_EQ(ThoroughListing(jobs), listing) << jobs << " threads";
+        EXPECT_EQ(ThoroughListing(*volume, jobs), listing) << jobs << " threads";
 
     // Over the clusters of the carved photo: the PNG, and inside it, from the next cluster on,
     // the smallest JPEG of the volume.
     FoundImages finds("");
-    ThoroughFinds thorough;
     RecordingHost host;
-    RunThoroughFind(host, finds, thorough, 1);
-    const ThoroughFind carved = thorough.OfKind(ImageKind::Jpg).back();
+    RunThoroughFind(*volume, host, finds, 1);
+    const ThoroughRecord carved = *EntriesOf(finds, ImageKind::Jpg).back()->Thorough;
     ASSERT_TRUE(carved.OriginalName.empty());
     Bytes hidden;
     for (const ManifestPicture& picture : ReadThoroughManifest("fat16_c2k"))
         if (picture.Kind == "jpg" && (hidden.empty() || std::filesystem::file_size(picture.Path) < hidden.size()))
             hidden = ReadFileBytes(picture.Path);
-    const FreeClusters space;
+    const FreeClusters space(volume->Layout());
     const Bytes decoy = PngThatDoesNotDecode(hidden, space.ClusterBytes());
     ASSERT_LT(decoy.size(), carved.Length);
     {
         std::fstream out(image, std::ios::in | std::ios::out | std::ios::binary);
-        out.seekp(static_cast<std::streamoff>(space.Sector(carved.FirstCluster)) * Geometry.BytesPerSector);
+        out.seekp(static_cast<std::streamoff>(space.Sector(carved.FirstCluster)) * volume->Layout().BytesPerSector);
         out.write(reinterpret_cast<const char*>(decoy.data()), static_cast<std::streamsize>(decoy.size()));
     }
 
-    ASSERT_EQ(PrepareFind(image), FindPreparation::Ready);
-    listing = ThoroughListing(1);
+    volume = PrepareImage(image);
+    ASSERT_TRUE(volume.has_value());
+    listing = ThoroughListing(*volume, 1);
     const std::string found = " " + std::to_string(carved.FirstCluster + 1) + " " + std::to_string(hidden.size()) + " complete";
     EXPECT_NE(listing.find(found), std::string::npos) << listing;
     for (int jobs : {2, 3})
-        EXPECT_EQ(ThoroughListing(jobs), listing) << jobs << " threads";
+        EXPECT_EQ(ThoroughListing(*volume, jobs), listing) << jobs << " threads";
 }
 
 } // namespace

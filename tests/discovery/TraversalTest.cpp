@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -59,22 +60,22 @@ struct FatCase {
 };
 
 // Cluster n of the FAT scan is at sector n - 2: no reserved sectors, no FAT, no root directory.
-void PrepareFat(const FatCase& c, const std::string& image)
+OpenVolume PrepareFat(const FatCase& c, const std::string& image)
 {
     const int entries = c.FatEntries ? c.FatEntries : static_cast<int>(c.TotalClusters) + 64;
     const int width = c.Kind == 32 ? 4 : 2;
-    Geometry = VolumeGeometry{};
-    Geometry.DriveName = image;
-    Geometry.BytesPerSector = Cluster;
-    Geometry.SectorsPerCluster = 1;
-    Geometry.FileSystemKind = static_cast<FileSystemKind>(c.Kind);
-    Geometry.TotalClusters = c.TotalClusters;
-    Geometry.FatImage.assign(static_cast<std::size_t>(entries * width), 0xFF);
+    auto layout = std::make_shared<VolumeLayout>();
+    layout->BytesPerSector = Cluster;
+    layout->SectorsPerCluster = 1;
+    layout->FileSystemKind = static_cast<FileSystemKind>(c.Kind);
+    layout->TotalClusters = c.TotalClusters;
+    layout->FatImage.assign(static_cast<std::size_t>(entries * width), 0xFF);
     for (const FreeRange& range : c.Free)
         for (int n = range.First; n <= range.Last && n < entries; ++n)
-            std::fill_n(Geometry.FatImage.begin() + n * width, width, 0);
-    Geometry.FatBytes = static_cast<std::int32_t>(Geometry.FatImage.size());
+            std::fill_n(layout->FatImage.begin() + n * width, width, 0);
+    layout->FatBytes = static_cast<std::int32_t>(layout->FatImage.size());
     WriteImage(image, c.TotalClusters + 64, 2, c.Signatures);
+    return OpenVolume(VolumeSource::Open(image), std::move(layout));
 }
 
 void PrintTo(const FatCase& c, std::ostream* os)
@@ -88,9 +89,9 @@ TEST_P(FatTraversal, OffersTheExpectedRuns)
 {
     const FatCase& c = GetParam();
     const std::string image = FreshFolder("fat_traversal") + "/volume.img";
-    PrepareFat(c, image);
+    const OpenVolume volume = PrepareFat(c, image);
     RecordingHost host;
-    FATFind(host);
+    FATFind(volume, host);
     EXPECT_EQ(Recorded(host), c.Expected);
 }
 
@@ -120,18 +121,18 @@ struct NtfsCase {
     Offers Expected;
 };
 
-void PrepareNtfs(const NtfsCase& c, const std::string& image)
+OpenVolume PrepareNtfs(const NtfsCase& c, const std::string& image)
 {
-    Geometry = VolumeGeometry{};
-    Geometry.DriveName = image;
-    Geometry.BytesPerSector = Cluster;
-    Geometry.SectorsPerCluster = 1;
-    Geometry.FileSystemKind = FileSystemKind::Ntfs;
-    Geometry.ClusterBitmap.assign(c.Length, 0x01);
+    auto layout = std::make_shared<VolumeLayout>();
+    layout->BytesPerSector = Cluster;
+    layout->SectorsPerCluster = 1;
+    layout->FileSystemKind = FileSystemKind::Ntfs;
+    layout->ClusterBitmap.assign(c.Length, 0x01);
     for (std::uint64_t free : c.FreeBytes)
-        Geometry.ClusterBitmap[free] = 0;
-    Geometry.ClusterBitmapLength = c.Length;
+        layout->ClusterBitmap[free] = 0;
+    layout->ClusterBitmapLength = c.Length;
     WriteImage(image, static_cast<std::int64_t>(c.Length * 8), 0, c.Signatures);
+    return OpenVolume(VolumeSource::Open(image), std::move(layout));
 }
 
 void PrintTo(const NtfsCase& c, std::ostream* os)
@@ -145,9 +146,9 @@ TEST_P(NtfsTraversal, OffersTheExpectedChunks)
 {
     const NtfsCase& c = GetParam();
     const std::string image = FreshFolder("ntfs_traversal") + "/volume.img";
-    PrepareNtfs(c, image);
+    const OpenVolume volume = PrepareNtfs(c, image);
     RecordingHost host;
-    NTFSFind(host);
+    NTFSFind(volume, host);
     EXPECT_EQ(Recorded(host), c.Expected);
 }
 
@@ -178,10 +179,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, NtfsTraversal, testing::Values(
 TEST(ScanStop, FatStopDuringRunMeasurementReadsNothingMore)
 {
     const std::string image = FreshFolder("fat_stop") + "/volume.img";
-    PrepareFat(FatCase{"", 200, {{2, 199}}, {2, 3, 4, 50, 150}, {}}, image);
+    const OpenVolume volume = PrepareFat(FatCase{"", 200, {{2, 199}}, {2, 3, 4, 50, 150}, {}}, image);
     RecordingHost host;
     host.StopAtPump(2);   // the first pump of the first run measurement
-    FATFind(host);
+    FATFind(volume, host);
     EXPECT_TRUE(host.Offers.empty());
     EXPECT_EQ(host.GaugeAdvances, host.GaugeAdvancesAtStop);
     // Every remaining cluster number up to 192 still costs one step with its pump.
@@ -191,10 +192,10 @@ TEST(ScanStop, FatStopDuringRunMeasurementReadsNothingMore)
 TEST(ScanStop, NtfsStopRunsOutTheBitmapWithoutReading)
 {
     const std::string image = FreshFolder("ntfs_stop") + "/volume.img";
-    PrepareNtfs(NtfsCase{"", 100, Range(0, 99), {24, 400, 700}, {}}, image);
+    const OpenVolume volume = PrepareNtfs(NtfsCase{"", 100, Range(0, 99), {24, 400, 700}, {}}, image);
     RecordingHost host;
     host.StopAtPump(2);
-    NTFSFind(host);
+    NTFSFind(volume, host);
     // Byte 3 gave a find, which moved the walk to byte 9; the stop came there. Bytes 10 to 92
     // then cost one pump each and nothing else.
     ASSERT_EQ(host.Offers.size(), 1u);
@@ -208,17 +209,17 @@ TEST(ScanGauge, FollowsOnePointPerStepAndTrailsWhenStepsJump)
     const std::string image = FreshFolder("gauge") + "/volume.img";
     {
         // Every cluster in use: one step per cluster, up to 992 of 1000.
-        PrepareFat(FatCase{"", 1000, {}, {}, {}}, image);
+        const OpenVolume volume = PrepareFat(FatCase{"", 1000, {}, {}, {}}, image);
         RecordingHost host;
-        FATFind(host);
+        FATFind(volume, host);
         EXPECT_EQ(host.GaugePercent(), 99);
         EXPECT_EQ(host.GaugeAdvances, 99u);
     }
     {
         // Every cluster free, nothing found: steps at 2, 35, ..., 992; one point each after the first.
-        PrepareFat(FatCase{"", 1000, {{2, 1100}}, {}, {}}, image);
+        const OpenVolume volume = PrepareFat(FatCase{"", 1000, {{2, 1100}}, {}, {}}, image);
         RecordingHost host;
-        FATFind(host);
+        FATFind(volume, host);
         EXPECT_EQ(host.GaugePercent(), 30);
     }
 }

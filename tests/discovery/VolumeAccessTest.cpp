@@ -3,7 +3,7 @@
 #include "discovery/FindPreparation.h"
 #include "platform/DriveInfo.h"
 #include "platform/VolumeAccess.h"
-#include "platform/VolumeSession.h"
+#include "platform/VolumeSource.h"
 #include "support/VolumeImages.h"
 #include "volume/Unit0.h"
 
@@ -64,17 +64,14 @@ TEST(VolumeAccess, HandedInDescriptorServesAUserWhoMayNotOpen)
         seen += "direct:" + std::to_string(direct.Descriptor.Valid()) + (direct.Error == EACCES ? " EACCES" : " other");
         seen += " ask:" + std::to_string(ShouldAskUdisks(direct.Error));
         seen += " denied:" + std::to_string(DriveAccessDenied(fat));
-        seen += " alone:" + std::to_string(static_cast<int>(PrepareFind(fat)));
+        seen += " alone:" + std::to_string(static_cast<int>(PrepareFind(VolumeSource::Open(fat)).Result));
         {
-            const VolumeSession session(fat, std::move(fatHandedIn));
-            seen += " fat:" + std::to_string(static_cast<int>(PrepareFind(fat)));
-            seen += " sectors:" + std::to_string(Geometry.TotalSectors);
+            const PreparedFind prepared = PrepareFind(VolumeSource(fat, std::move(fatHandedIn)));
+            seen += " fat:" + std::to_string(static_cast<int>(prepared.Result));
+            seen += " sectors:" + std::to_string(prepared.Volume ? prepared.Volume->Layout().TotalSectors : 0);
         }
-        {
-            const VolumeSession session(noise, std::move(noiseHandedIn));
-            seen += " noise:" + std::to_string(static_cast<int>(PrepareFind(noise)));
-        }
-        seen += " after:" + std::to_string(static_cast<int>(PrepareFind(fat)));
+        seen += " noise:" + std::to_string(static_cast<int>(PrepareFind(VolumeSource(noise, std::move(noiseHandedIn))).Result));
+        seen += " after:" + std::to_string(static_cast<int>(PrepareFind(VolumeSource::Open(fat)).Result));
         (void)!::write(report[1], seen.data(), seen.size());
         ::_exit(0);
     }

@@ -1,25 +1,39 @@
-// Restoring a thorough find: the name it gets, numbering on a clash, and exactly its bytes.
+// Writing a find that carries a thorough record: the name it gets, numbering on a clash, and
+// exactly its bytes, into a restore folder or to the preview file.
+#include "recovery/OrderedRestore.h"
 #include "recovery/ThoroughRestore.h"
+#include "recovery/WriteFind.h"
 #include "support/Files.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-ThoroughFind Resident(std::string name, std::vector<std::uint8_t> bytes, std::int32_t number = 3)
+// A GIF's entry whose record holds its bytes, as an NTFS file record holds a small file; the
+// picture ends after length of them.
+FoundEntry Resident(std::string name, std::vector<std::uint8_t> bytes, std::size_t length = SIZE_MAX)
 {
-    ThoroughFind find;
-    find.Kind = ImageKind::Gif;
-    find.Number = number;
-    find.OriginalName = std::move(name);
-    find.Length = bytes.size();
-    find.ResidentData = std::move(bytes);
-    return find;
+    auto record = std::make_shared<ThoroughRecord>();
+    record->OriginalName = std::move(name);
+    record->Length = std::min(length, bytes.size());
+    record->ResidentData = std::move(bytes);
+    return FoundEntry{"Image 3.gif", "0", std::move(record)};
+}
+
+// Such a find is written without a volume.
+WriteFindResult Write(const FoundEntry& entry, FindTarget& target)
+{
+    static const OpenVolume nowhere(VolumeSource(), nullptr);
+    PictureObjects pictures;
+    WriteFindWork work;
+    return WriteFind(nowhere, pictures, ImageKind::Gif, entry, target, work);
 }
 
 TEST(ThoroughRestore, NamesAFindByItsOriginalNameMadePlain)
@@ -39,8 +53,12 @@ TEST(ThoroughRestore, NamesAFindByItsOriginalNameMadePlain)
         {"ctl \x1b[31mRED \x1b]0;title \x07.gif", "ctl _[31mRED _]0;title _.gif"},
         {"c1 \xc2\x9b" "31m.gif", "c1 _31m.gif"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ThoroughFileName(Resident(c.Original, {1})), c.Name) << c.Original;
+    for (const auto& c : cases) {
+        const FoundEntry entry = Resident(c.Original, {1});
+        EXPECT_EQ(ThoroughFileName(*entry.Thorough, entry.Key), c.Name) << c.Original;
+        EXPECT_EQ(FindCaption(entry), c.Name) << "listed as it is restored";
+    }
+    EXPECT_EQ(FindCaption(FoundEntry{"Image 7.png", "12", nullptr}), "Image 7.png");
 
     // Shown as it was found, its controls visible; the key where the name cannot be one.
     const struct {
@@ -66,22 +84,27 @@ TEST(ThoroughRestore, WritesExactlyTheBytesAndNeverReplacesAFile)
 {
     const std::string folder = FreshFolder("restore");
     const std::vector<std::uint8_t> bytes = {'G', 'I', 'F', '8', '9', 'a', 0, 0x3B};
+    const std::vector<std::uint8_t> picture(bytes.begin(), bytes.begin() + 6);
     // A link of the name must be neither followed nor replaced.
     fs::create_symlink(folder + "/target", folder + "/dup.gif");
-    RestoredNames names;
-    std::vector<std::uint8_t> work;
-    ThoroughFind find = Resident("dup.gif", bytes);
-    find.Length = 6;   // the picture ends before what the record holds
-    EXPECT_EQ(RestoreThoroughFind(find, folder, names, work), WriteFindResult::Written);
-    EXPECT_EQ(RestoreThoroughFind(find, folder, names, work), WriteFindResult::Written);
+    FindTarget target = FindTarget::IntoFolder(folder);
+    const FoundEntry find = Resident("dup.gif", bytes, 6);   // the picture ends before what the record holds
+    EXPECT_EQ(Write(find, target), WriteFindResult::Written);
+    EXPECT_EQ(Write(find, target), WriteFindResult::Written);
     EXPECT_TRUE(fs::is_symlink(folder + "/dup.gif"));
     EXPECT_FALSE(fs::exists(folder + "/target"));
-    EXPECT_EQ(ReadFileBytes(folder + "/dup (2).gif"), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 6));
-    EXPECT_EQ(ReadFileBytes(folder + "/dup (3).gif"), ReadFileBytes(folder + "/dup (2).gif"));
+    EXPECT_EQ(ReadFileBytes(folder + "/dup (2).gif"), picture);
+    EXPECT_EQ(ReadFileBytes(folder + "/dup (3).gif"), picture);
 
-    ThoroughFind empty = Resident("empty.gif", {});
-    EXPECT_EQ(RestoreThoroughFind(empty, folder, names, work), WriteFindResult::Skipped);
-    EXPECT_EQ(RestoreThoroughFind(Resident("x.gif", bytes), folder + "/missing", names, work), WriteFindResult::WriteFailed);
+    EXPECT_EQ(Write(Resident("empty.gif", {}), target), WriteFindResult::Skipped);
+    FindTarget missing = FindTarget::IntoFolder(folder + "/missing");
+    EXPECT_EQ(Write(Resident("x.gif", bytes), missing), WriteFindResult::WriteFailed);
+
+    // The preview file: exactly the picture, over what was there.
+    WriteFileBytes(folder + "/preview.gif", {1, 2, 3});
+    FindTarget preview = FindTarget::ToFile(folder + "/preview.gif");
+    EXPECT_EQ(Write(find, preview), WriteFindResult::Written);
+    EXPECT_EQ(ReadFileBytes(folder + "/preview.gif"), picture);
 }
 
 // Past a sensible " (N)", a find of a much-used name takes its own "Image N.ext", and when the
@@ -91,12 +114,13 @@ TEST(ThoroughRestore, EveryFindOfOneNameIsWritten)
     const std::string folder = FreshFolder("one_name");
     WriteFileText(folder + "/Image 10001.gif", "mine");
     WriteFileText(folder + "/same (7).gif", "mine too");
-    RestoredNames names;
-    std::vector<std::uint8_t> work;
+    FindTarget target = FindTarget::IntoFolder(folder);
     constexpr int Finds = 10002;
-    for (int number = 1; number <= Finds; ++number)
-        ASSERT_EQ(RestoreThoroughFind(Resident("same.gif", {'G', 'I', 'F', static_cast<std::uint8_t>(number)}, number), folder, names, work),
-                  WriteFindResult::Written) << number;
+    for (int number = 1; number <= Finds; ++number) {
+        FoundEntry find = Resident("same.gif", {'G', 'I', 'F', static_cast<std::uint8_t>(number)});
+        find.Key = "Image " + std::to_string(number) + ".gif";
+        ASSERT_EQ(Write(find, target), WriteFindResult::Written) << number;
+    }
     EXPECT_EQ(Listing(folder).size(), static_cast<std::size_t>(Finds) + 2);
     EXPECT_EQ(ReadFileText(folder + "/Image 10001.gif"), "mine");
     EXPECT_EQ(ReadFileText(folder + "/same (7).gif"), "mine too");
@@ -108,18 +132,32 @@ TEST(ThoroughRestore, EveryFindOfOneNameIsWritten)
     EXPECT_EQ(ReadFileBytes(folder + "/Image 10002.gif"), (std::vector<std::uint8_t>{'G', 'I', 'F', 10002 % 256}));
 }
 
-TEST(ThoroughFindsTest, FindsARecordByItsKey)
+// Finds of one name written on several threads get the names one writer gives them in list order,
+// each with its own bytes; the finds given before a count are all counted by Finish.
+TEST(ThoroughRestore, SeveralThreadsNameTheFindsAsOneDoes)
 {
-    ThoroughFinds finds;
-    ThoroughFind first = Resident("a", {1}, 1);
-    ThoroughFind second = Resident("b", {1}, 2);
-    finds.Add(first);
-    finds.Add(second);
-    ASSERT_NE(finds.FindByKey(ImageKind::Gif, "Image 2.gif"), nullptr);
-    EXPECT_EQ(finds.FindByKey(ImageKind::Gif, "Image 2.gif")->OriginalName, "b");
-    for (const char* key : {"Image 02.gif", "Image 3.gif", "Image 2.jpg", "Image .gif", "Image 2.gif ", "image 2.gif", "Image -1.gif"})
-        EXPECT_EQ(finds.FindByKey(ImageKind::Gif, key), nullptr) << key;
-    EXPECT_EQ(finds.FindByKey(ImageKind::Jpg, "Image 1.jpg"), nullptr);
+    std::vector<FoundEntry> finds;
+    for (std::uint8_t i = 0; i < 40; ++i)
+        finds.push_back(Resident(i % 3 == 0 ? "other.gif" : "same.gif", {'G', 'I', 'F', i}));
+    finds.push_back(Resident("", {}));   // nothing to read: skipped, counted in its turn
+    const OpenVolume nowhere(VolumeSource(), nullptr);
+    std::vector<std::string> folders;
+    for (const int threads : {0, 3}) {
+        folders.push_back(FreshFolder("ordered_restore_" + std::to_string(threads)));
+        FindTarget target = FindTarget::IntoFolder(folders.back());
+        OrderedRestore restore(nowhere, target, threads);
+        for (const FoundEntry& find : finds)
+            restore.Give(ImageKind::Gif, find, [] {});
+        restore.Finish([] {});
+        EXPECT_EQ(restore.Tally().Restored, 40) << threads;
+        EXPECT_EQ(restore.Tally().Skipped, 1) << threads;
+    }
+    const std::vector<std::string> names = Listing(folders[0]);
+    ASSERT_EQ(names.size(), 40u);
+    EXPECT_EQ(Listing(folders[1]), names);
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadFileBytes(folders[1] + "/" + name), ReadFileBytes(folders[0] + "/" + name)) << name;
+    EXPECT_EQ(ReadFileBytes(folders[1] + "/same (2).gif"), (std::vector<std::uint8_t>{'G', 'I', 'F', 2}));
 }
 
 } // namespace

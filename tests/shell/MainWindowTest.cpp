@@ -28,6 +28,22 @@
 
 namespace {
 
+// Find lines in the order of discovery, grouped as FoundList keeps them: by section, the sections
+// in the order their first find came.
+QStringList InSections(const QStringList& lines)
+{
+    QStringList sections;
+    for (const QString& line : lines)
+        if (!sections.contains(line.section(QLatin1Char('\t'), 0, 0)))
+            sections.append(line.section(QLatin1Char('\t'), 0, 0));
+    QStringList grouped;
+    for (const QString& section : sections)
+        for (const QString& line : lines)
+            if (line.section(QLatin1Char('\t'), 0, 0) == section)
+                grouped.append(line);
+    return grouped;
+}
+
 QStringList Sorted(QStringList lines)
 {
     lines.sort();
@@ -237,7 +253,43 @@ private slots:
             VerifyIdle(form);
             QVERIFY(form.Timer1->isActive());
         }
-        QCOMPARE(QString::fromStdString(Geometry.DriveName), image);
+        QCOMPARE(QString::fromStdString(form.ScannedDrive), image);
+        QVERIFY(form.ScannedLayout && IsScannable(form.ScannedLayout->FileSystemKind));
+    }
+
+    // The window decodes on every core; its finds come in the order one thread records them, and
+    // a Stop after the first find keeps what was offered before it, a beginning of that order.
+    void findOnEveryCoreKeepsTheOrderOfOne()
+    {
+        const QString image = PhotoImage("fat32_c4k");
+        QVERIFY(QFile::exists(image));
+        const QStringList expected = CliFinds(image, QStringLiteral("1"));
+        QVERIFY(expected.size() > 2);
+        TForm1 form;
+        form.show();
+        SetDriveEntries(form, {image + QStringLiteral(" (FAT32)")});
+
+        ClickPair(form, "Button1");
+        QCOMPARE(WindowFinds(form), InSections(expected));
+        QCOMPARE(form.JpgList.size() + form.GifList.size() + form.PngList.size(), expected.size());
+
+        QTimer stopper;
+        stopper.setInterval(0);
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            if (!::OperationRunning || form.Finds->TotalCount() == 0)
+                return;
+            stopper.stop();
+            AnswerNextDialog("Button1");
+            ClickPair(form, "Button1");
+        });
+        stopper.start();
+        ClickPair(form, "Button1");
+        const QStringList stopped = WindowFinds(form);
+        QVERIFY(!stopped.isEmpty());
+        QCOMPARE(stopped, InSections(expected.mid(0, stopped.size())));
+        QCOMPARE(form.JpgList.size() + form.GifList.size() + form.PngList.size(), stopped.size());
+        QCOMPARE(form.SummaryLabel2->text(), QString::number(stopped.size()));
+        VerifyIdle(form);
     }
 
     void driveListAndFindOnLoopDevices()
@@ -262,9 +314,9 @@ private slots:
 
         // A refresh while one is being built runs once more after it, never into it.
         QTimer::singleShot(0, &form, [&form] { form.DeviceChange(); });
-        Geometry.DriveName = "/volume/in/use";
+        form.ScannedDrive = "/volume/in/use";
         form.DeviceChange();
-        QCOMPARE(QString::fromStdString(Geometry.DriveName), QStringLiteral("/volume/in/use"));
+        QCOMPARE(QString::fromStdString(form.ScannedDrive), QStringLiteral("/volume/in/use"));
         entries = Entries(form);
         QCOMPARE(QSet<QString>(entries.begin(), entries.end()).size(), entries.size());
         QVERIFY(entries.contains(fat32Entry) && entries.contains(fat16Entry));
@@ -274,7 +326,7 @@ private slots:
         const QStringList expected = CliFinds(fat32);
         QCOMPARE(Sorted(WindowFinds(form)), Sorted(expected));
         VerifyCountsMatch(form, expected);
-        QCOMPARE(QString::fromStdString(Geometry.DriveName), first.Path());
+        QCOMPARE(QString::fromStdString(form.ScannedDrive), first.Path());
         form.close();
     }
 
@@ -339,6 +391,8 @@ private slots:
             }
             QCOMPARE(*message, c.Message);
             QVERIFY(ResultsOf(form) == before);
+            // Restore and Preview still read the finds from the volume they came from.
+            QCOMPARE(QString::fromStdString(form.ScannedDrive), photos);
             VerifyIdle(form);
         }
     }

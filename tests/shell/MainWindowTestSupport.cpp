@@ -51,10 +51,13 @@ QString FreshFolder(const QString& name)
     return folder.absolutePath();
 }
 
-QStringList CliFinds(const QString& source)
+QStringList CliFinds(const QString& source, const QString& jobs)
 {
     QProcess cli;
-    cli.start(QStringLiteral(QUILLORY_BIN_DIR "/quillory-cli"), {QStringLiteral("find"), source});
+    QStringList arguments{QStringLiteral("find"), source};
+    if (!jobs.isEmpty())
+        arguments << QStringLiteral("--jobs") << jobs;
+    cli.start(QStringLiteral(QUILLORY_BIN_DIR "/quillory-cli"), arguments);
     if (!cli.waitForFinished(600000) || cli.exitCode() != 0)
         return {QStringLiteral("quillory-cli failed: ") + QString::fromUtf8(cli.readAllStandardError())};
     QStringList finds;

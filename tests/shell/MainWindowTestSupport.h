@@ -20,7 +20,8 @@ QString FreshFolder(const QString& name);
 
 // "Section\tKey\tCluster" lines: what quillory-cli find reports for source in the order of
 // discovery, and what the window holds in FoundList, section by section in key order.
-QStringList CliFinds(const QString& source);
+// jobs: quillory-cli's --jobs, its own default when empty.
+QStringList CliFinds(const QString& source, const QString& jobs = {});
 QStringList WindowFinds(const TForm1& form);
 
 // The Language setting the next window reads at its creation.

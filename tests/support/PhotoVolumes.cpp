@@ -101,3 +101,14 @@ const std::string& ManyFindsVolume()
     }();
     return image;
 }
+
+const VolumeFile& FirstDeleted(const std::vector<VolumeFile>& files, const std::string& kind)
+{
+    const auto found = std::find_if(files.begin(), files.end(), [&](const VolumeFile& f) { return f.Deleted && f.Kind == kind; });
+    if (found == files.end()) {
+        ADD_FAILURE() << "no deleted " << kind;
+        static const VolumeFile none;
+        return none;
+    }
+    return *found;
+}

@@ -32,6 +32,9 @@ struct VolumeFile {
 // (no FUSE for NTFS).
 std::vector<VolumeFile> ReadManifest(const std::string& volume);
 
+// The first deleted file of kind in files; a failure of the test when there is none.
+const VolumeFile& FirstDeleted(const std::vector<VolumeFile>& files, const std::string& kind);
+
 // A digest of a (sparse) image: its size, modification time, where its data lies and what it holds.
 std::uint64_t ImageFingerprint(const std::string& path);
 

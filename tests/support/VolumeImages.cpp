@@ -28,6 +28,11 @@ Bytes MakeFatBoot(const FatBoot& boot)
     return sector;
 }
 
+std::optional<OpenVolume> PrepareImage(const std::string& path)
+{
+    return std::move(PrepareFind(VolumeSource::Open(path)).Volume);
+}
+
 std::filesystem::path RealVolumes()
 {
     // The script locks its folder: the first process builds, the others wait and reuse.

@@ -2,11 +2,13 @@
 // real FAT and NTFS volumes of tests/fixtures/make_volumes.sh.
 #pragma once
 
+#include "discovery/FindPreparation.h"
 #include "support/Files.h"
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 // Inline, so that the compiler sees the resize before the writes of the image builders using them
@@ -42,6 +44,10 @@ struct FatBoot {
     std::string TypeText = "FAT16   ";
 };
 Bytes MakeFatBoot(const FatBoot& boot);
+
+// The volume at path, opened and prepared as the Find command prepares it; nothing when the
+// preparation is not Ready.
+std::optional<OpenVolume> PrepareImage(const std::string& path);
 
 // The folder of real volumes (fat12_s2.img, fat32_s8.img, ntfs_c4096.img, ...), built on first
 // use and shared by every test process; a failed build fails the test.

@@ -168,9 +168,10 @@ protected:
 
     std::vector<DeletedFile> List()
     {
-        EXPECT_EQ(UseVolume(WriteImage("small_fat16.img", image)), 16);
-        EXPECT_TRUE(LoadFatLayout());
-        return ListDeletedFatFiles();
+        TestVolume volume = UseVolume(WriteImage("small_fat16.img", image));
+        EXPECT_EQ(volume.Kind(), 16);
+        EXPECT_TRUE(volume.LoadFat());
+        return ListDeletedFatFiles(volume.Open());
     }
 };
 

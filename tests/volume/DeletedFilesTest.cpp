@@ -53,16 +53,17 @@ std::vector<PlacedFile> Manifest(const std::string& volume)
 }
 
 // The file's bytes as its extents hold them, cut to its size.
-Bytes ReadExtents(const DeletedFile& file, bool fat)
+Bytes ReadExtents(const OpenVolume& volume, const DeletedFile& file, bool fat)
 {
     Bytes bytes;
-    const std::uint64_t clusterBytes = std::uint64_t(Geometry.BytesPerSector) * std::uint64_t(Geometry.SectorsPerCluster);
+    const VolumeLayout& layout = volume.Layout();
+    const std::uint64_t clusterBytes = std::uint64_t(layout.BytesPerSector) * std::uint64_t(layout.SectorsPerCluster);
     for (const FileExtent& extent : file.Extents) {
         const std::size_t at = bytes.size();
         bytes.resize(at + extent.Clusters * clusterBytes);
-        const std::uint32_t sector = fat ? FatClusterToSector(static_cast<std::int32_t>(extent.FirstCluster))
-                                         : static_cast<std::uint32_t>(NtfsClusterToSector(static_cast<std::uint32_t>(extent.FirstCluster)));
-        EXPECT_TRUE(ReadVolumeSectors(sector, bytes.data() + at, static_cast<std::int32_t>(extent.Clusters * clusterBytes)));
+        const std::uint32_t sector = fat ? layout.FatClusterToSector(static_cast<std::int32_t>(extent.FirstCluster))
+                                         : static_cast<std::uint32_t>(layout.NtfsClusterToSector(static_cast<std::uint32_t>(extent.FirstCluster)));
+        EXPECT_TRUE(volume.ReadVolumeSectors(sector, bytes.data() + at, static_cast<std::int32_t>(extent.Clusters * clusterBytes)));
     }
     if (bytes.size() > file.Size)
         bytes.resize(file.Size);
@@ -71,7 +72,7 @@ Bytes ReadExtents(const DeletedFile& file, bool fat)
 
 // Each deleted file of the manifest is listed once under its name, with its size and its bytes;
 // no kept file is listed.
-void ExpectManifest(const std::string& volume, const std::vector<DeletedFile>& listed, bool fat)
+void ExpectManifest(const OpenVolume& open, const std::string& volume, const std::vector<DeletedFile>& listed, bool fat)
 {
     std::multimap<std::string, const DeletedFile*> byName;
     for (const DeletedFile& file : listed)
@@ -92,7 +93,7 @@ void ExpectManifest(const std::string& volume, const std::vector<DeletedFile>& l
         if (file.Extents.empty())
             EXPECT_EQ(file.ResidentData, original);
         else
-            EXPECT_EQ(ReadExtents(file, fat), original);
+            EXPECT_EQ(ReadExtents(open, file, fat), original);
         byName.erase(match);
     }
     for (const auto& [name, file] : byName)
@@ -104,12 +105,14 @@ class FatVolumes : public testing::TestWithParam<const char*> {};
 TEST_P(FatVolumes, DeletedFilesComeBackUnderTheirLongNames)
 {
     const std::string volume = GetParam();
-    ASSERT_NE(UseVolume(NamedVolumeFolder() + "/" + volume + ".img"), 0);
-    ASSERT_TRUE(LoadFatLayout());
-    const std::vector<DeletedFile> listed = ListDeletedFatFiles();
+    TestVolume loaded = UseVolume(NamedVolumeFolder() + "/" + volume + ".img");
+    ASSERT_NE(loaded.Kind(), 0);
+    ASSERT_TRUE(loaded.LoadFat());
+    const OpenVolume open = loaded.Open();
+    const std::vector<DeletedFile> listed = ListDeletedFatFiles(open);
     for (const DeletedFile& file : listed)
         EXPECT_EQ(file.Extents.size(), 1u) << file.Name;
-    ExpectManifest(volume, listed, true);
+    ExpectManifest(open, volume, listed, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, FatVolumes, testing::Values("fat16_c2k", "fat32_c4k", "fat32_c32k"));
@@ -119,11 +122,12 @@ TEST(NtfsVolume, DeletedFilesComeBackWithTheirRunsOrResidentData)
     const std::string image = NamedVolumeFolder() + "/ntfs_c4k.img";
     if (!std::filesystem::exists(image))
         GTEST_SKIP() << "ntfs_c4k was not built (not root, or no FUSE for ntfs-3g?)";
-    ASSERT_EQ(UseVolume(image), 64);
-    Geometry.FileSystemKind = FileSystemKind::Ntfs;
-    ASSERT_TRUE(LoadClusterBitmap());
-    const std::vector<DeletedFile> listed = ListDeletedNtfsFiles();
-    ExpectManifest("ntfs_c4k", listed, false);
+    TestVolume loaded = UseVolume(image);
+    ASSERT_EQ(loaded.Kind(), 64);
+    ASSERT_TRUE(loaded.LoadBitmap());
+    const OpenVolume open = loaded.Open();
+    const std::vector<DeletedFile> listed = ListDeletedNtfsFiles(open);
+    ExpectManifest(open, "ntfs_c4k", listed, false);
 
     std::ifstream fragmented(NamedVolumeFolder() + "/ntfs_c4k.frag");
     std::string name;
@@ -169,10 +173,11 @@ TEST(NtfsVolume, AFileWhoseRunsLeaveTheVolumeIsSkipped)
         ASSERT_NE((at - record) % 512, 511u) << "the patch would lie under the update sequence";
         volume[at] = i + 1 == offsetWidth ? 0x7F : 0xFF;
     }
-    ASSERT_EQ(UseVolume(WriteImage("runs_past_end.img", volume)), 64);
-    ASSERT_TRUE(LoadClusterBitmap());
+    TestVolume loaded = UseVolume(WriteImage("runs_past_end.img", volume));
+    ASSERT_EQ(loaded.Kind(), 64);
+    ASSERT_TRUE(loaded.LoadBitmap());
     std::size_t others = 0;
-    for (const DeletedFile& file : ListDeletedNtfsFiles()) {
+    for (const DeletedFile& file : ListDeletedNtfsFiles(loaded.Open())) {
         EXPECT_EQ(file.Name.find(name), std::string::npos);
         ++others;
     }

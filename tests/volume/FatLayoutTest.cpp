@@ -19,13 +19,13 @@ std::string MakeFatVolume(const std::string& name, const FatBoot& boot, std::siz
 
 // The bytes of the first FAT held in memory: those with an entry of a cluster of the volume,
 // whole sectors, at most the FAT's own size.
-std::size_t HeldFatBytes(const std::string& path)
+std::size_t HeldFatBytes(const std::string& path, const VolumeLayout& layout)
 {
-    const std::uint64_t clusters = std::filesystem::file_size(path) / (Geometry.BytesPerSector * Geometry.SectorsPerCluster);
-    const std::uint64_t entryBytes = Geometry.FileSystemKind == FileSystemKind::Fat32 ? 4 : 2;
-    const std::uint64_t sector = static_cast<std::uint64_t>(Geometry.BytesPerSector);
+    const std::uint64_t clusters = std::filesystem::file_size(path) / (layout.BytesPerSector * layout.SectorsPerCluster);
+    const std::uint64_t entryBytes = layout.FileSystemKind == FileSystemKind::Fat32 ? 4 : 2;
+    const std::uint64_t sector = static_cast<std::uint64_t>(layout.BytesPerSector);
     const std::uint64_t needed = ((clusters + 2) * entryBytes + sector - 1) / sector * sector;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(needed, static_cast<std::uint64_t>(Geometry.FatBytes)));
+    return static_cast<std::size_t>(std::min<std::uint64_t>(needed, static_cast<std::uint64_t>(layout.FatBytes)));
 }
 
 std::int64_t Match(const std::string& text, const std::string& pattern)
@@ -56,31 +56,36 @@ TEST(FatLayout, GeometryFromTheBootSector)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         const std::string path = MakeFatVolume("fat.img", c.Boot, 2200);
-        ASSERT_EQ(UseVolume(path), c.Kind);
-        ASSERT_TRUE(LoadFatLayout());
-        EXPECT_EQ(Geometry.FatRegionEnd, c.FatRegionEnd);
-        EXPECT_EQ(Geometry.RootDirSectors, c.RootDirSectors);
-        EXPECT_EQ(FatClusterToSector(2), static_cast<std::uint32_t>(c.Cluster2));
-        EXPECT_EQ(FatClusterToSector(3), static_cast<std::uint32_t>(c.Cluster3));
+        TestVolume volume = UseVolume(path);
+        ASSERT_EQ(volume.Kind(), c.Kind);
+        ASSERT_TRUE(volume.LoadFat());
+        const VolumeLayout& layout = volume.Layout;
+        EXPECT_EQ(layout.FatRegionEnd, c.FatRegionEnd);
+        EXPECT_EQ(layout.RootDirSectors, c.RootDirSectors);
+        EXPECT_EQ(layout.FatClusterToSector(2), static_cast<std::uint32_t>(c.Cluster2));
+        EXPECT_EQ(layout.FatClusterToSector(3), static_cast<std::uint32_t>(c.Cluster3));
+        EXPECT_EQ(layout.ClusterSector(3), static_cast<std::uint32_t>(c.Cluster3));
         const std::uint32_t fatSectors = c.Kind == 16 ? c.Boot.FatSectors16 : c.Boot.FatSectors32;
-        EXPECT_EQ(Geometry.FatBytes, static_cast<std::int32_t>(fatSectors * 512));
-        EXPECT_EQ(Geometry.FatImage.size(), HeldFatBytes(path));
-        EXPECT_TRUE(Geometry.FatImage == ReadFileRange(path, c.Boot.Reserved * 512u, HeldFatBytes(path)));
+        EXPECT_EQ(layout.FatBytes, static_cast<std::int32_t>(fatSectors * 512));
+        EXPECT_EQ(layout.FatImage.size(), HeldFatBytes(path, layout));
+        EXPECT_TRUE(layout.FatImage == ReadFileRange(path, c.Boot.Reserved * 512u, HeldFatBytes(path, layout)));
     }
 }
 
 TEST(FatLayout, ClusterToSectorKeepsTheLow32Bits)
 {
-    Geometry = VolumeGeometry{};
-    Geometry.SectorsPerCluster = 64;
-    Geometry.FatRegionEnd = 100;
-    Geometry.RootDirSectors = 32;
+    VolumeLayout layout;
+    layout.SectorsPerCluster = 64;
+    layout.FatRegionEnd = 100;
+    layout.RootDirSectors = 32;
     for (const std::uint8_t kind : {16, 32}) {
-        Geometry.FileSystemKind = static_cast<FileSystemKind>(kind);
+        layout.FileSystemKind = static_cast<FileSystemKind>(kind);
         const std::uint64_t extra = kind == 16 ? 132 : 100;
         for (const std::int32_t cluster : {0, 1, 2, 0x7FFFFFFF, -5}) {
             const std::uint64_t expected = (static_cast<std::uint64_t>(static_cast<std::int64_t>(cluster) - 2) * 64 + extra) & 0xFFFFFFFFu;
-            EXPECT_EQ(FatClusterToSector(cluster), expected) << cluster;
+            EXPECT_EQ(layout.FatClusterToSector(cluster), expected) << cluster;
+            // A find keeps its cluster in 32 bits: the same sector from its unsigned value.
+            EXPECT_EQ(layout.ClusterSector(static_cast<std::uint32_t>(cluster)), expected) << cluster;
         }
     }
 }
@@ -89,51 +94,51 @@ TEST(FatLayout, FailsOnlyWhenTheFatCannotBeRead)
 {
     // The FAT lies past the end of the volume: the read delivers nothing.
     const std::string pastEnd = MakeFatVolume("past.img", {512, 4, 1000, 2, 512, 8, 0, "FAT16   "}, 600);
-    ASSERT_EQ(UseVolume(pastEnd), 16);
-    EXPECT_FALSE(LoadFatLayout());
-    EXPECT_EQ(Geometry.FatRegionEnd, 1016) << "the fields are set all the same";
+    TestVolume past = UseVolume(pastEnd);
+    ASSERT_EQ(past.Kind(), 16);
+    EXPECT_FALSE(past.LoadFat());
+    EXPECT_EQ(past.Layout.FatRegionEnd, 1016) << "the fields are set all the same";
 
     // A FAT that runs past the end of a cut-off image is a short read: what was there, the
     // rest zero. 1000 clusters need 8 sectors of FAT32 entries; 5 are left after sector 995.
     const std::string shortFat = MakeFatVolume("short.img", {512, 1, 995, 2, 0, 0, 50, "FAT32   "}, 1000);
-    ASSERT_EQ(UseVolume(shortFat), 32);
-    ASSERT_TRUE(LoadFatLayout());
-    ASSERT_EQ(Geometry.FatImage.size(), 8u * 512);
-    EXPECT_TRUE(Bytes(Geometry.FatImage.begin(), Geometry.FatImage.begin() + 5 * 512) == ReadFileRange(shortFat, 995 * 512, 5 * 512));
-    EXPECT_TRUE(std::all_of(Geometry.FatImage.begin() + 5 * 512, Geometry.FatImage.end(), [](std::uint8_t b) { return b == 0; }));
+    TestVolume cut = UseVolume(shortFat);
+    ASSERT_EQ(cut.Kind(), 32);
+    ASSERT_TRUE(cut.LoadFat());
+    const std::vector<std::uint8_t>& fat = cut.Layout.FatImage;
+    ASSERT_EQ(fat.size(), 8u * 512);
+    EXPECT_TRUE(Bytes(fat.begin(), fat.begin() + 5 * 512) == ReadFileRange(shortFat, 995 * 512, 5 * 512));
+    EXPECT_TRUE(std::all_of(fat.begin() + 5 * 512, fat.end(), [](std::uint8_t b) { return b == 0; }));
 
     // An unreadable boot sector reads as zeros: an empty FAT, read successfully.
-    const std::string empty = WriteImage("empty.img", {});
-    Geometry = VolumeGeometry{};
-    Geometry.DriveName = empty;
-    Geometry.SectorsPerCluster = 8;
-    Geometry.FileSystemKind = FileSystemKind::Fat32;
-    EXPECT_TRUE(LoadFatLayout());
-    EXPECT_EQ(Geometry.FatBytes, 0);
-    EXPECT_EQ(Geometry.RootDirSectors, 8);
-    Geometry.DriveName = (ScratchDir() / "no such volume").string();
-    EXPECT_FALSE(LoadFatLayout());
+    VolumeLayout layout;
+    layout.SectorsPerCluster = 8;
+    layout.FileSystemKind = FileSystemKind::Fat32;
+    EXPECT_TRUE(LoadFatLayout(VolumeSource::Open(WriteImage("empty.img", {})), layout));
+    EXPECT_EQ(layout.FatBytes, 0);
+    EXPECT_EQ(layout.RootDirSectors, 8);
+    EXPECT_FALSE(LoadFatLayout(VolumeSource::Open((ScratchDir() / "no such volume").string()), layout));
 }
 
 TEST(FatLayout, RefusesAFatLargerThanTheVolume)
 {
     // 2^32 - 1 sectors per FAT would be a 2 TiB allocation if believed.
-    const std::string hostile32 = MakeFatVolume("hostile32.img", {512, 8, 32, 2, 0, 0, 0xFFFFFFFF, "FAT32   "}, 64);
-    ASSERT_EQ(UseVolume(hostile32), 32);
-    EXPECT_FALSE(LoadFatLayout());
-    EXPECT_TRUE(Geometry.FatImage.empty());
+    TestVolume hostile32 = UseVolume(MakeFatVolume("hostile32.img", {512, 8, 32, 2, 0, 0, 0xFFFFFFFF, "FAT32   "}, 64));
+    ASSERT_EQ(hostile32.Kind(), 32);
+    EXPECT_FALSE(hostile32.LoadFat());
+    EXPECT_TRUE(hostile32.Layout.FatImage.empty());
 
-    const std::string hostile16 = MakeFatVolume("hostile16.img", {4096, 1, 1, 2, 512, 65535, 0, "FAT16   "}, 64);
-    ASSERT_EQ(UseVolume(hostile16), 16);
-    EXPECT_FALSE(LoadFatLayout());
-    EXPECT_TRUE(Geometry.FatImage.empty());
+    TestVolume hostile16 = UseVolume(MakeFatVolume("hostile16.img", {4096, 1, 1, 2, 512, 65535, 0, "FAT16   "}, 64));
+    ASSERT_EQ(hostile16.Kind(), 16);
+    EXPECT_FALSE(hostile16.LoadFat());
+    EXPECT_TRUE(hostile16.Layout.FatImage.empty());
 
     // Sectors of a size FAT does not have: a 32 KiB sector of 128 per cluster made the scan read
     // 128 MiB at a time.
     for (const std::uint16_t sector : {256, 768, 8192, 32768}) {
-        const std::string odd = MakeFatVolume("odd.img", {sector, 128, 1, 2, 512, 4, 0, "FAT16   "}, 64);
-        ASSERT_EQ(UseVolume(odd), 16);
-        EXPECT_FALSE(LoadFatLayout()) << sector;
+        TestVolume odd = UseVolume(MakeFatVolume("odd.img", {sector, 128, 1, 2, 512, 4, 0, "FAT16   "}, 64));
+        ASSERT_EQ(odd.Kind(), 16);
+        EXPECT_FALSE(odd.LoadFat()) << sector;
     }
 }
 
@@ -143,12 +148,16 @@ TEST(FatLayout, HoldsOnlyTheEntriesOfTheVolumesClusters)
 {
     // 8192 sectors of 4 per cluster: 2048 clusters, whose 2050 entries fill 9 sectors.
     const std::string path = MakeFatVolume("whole.img", {512, 4, 1, 2, 512, 8000, 0, "FAT16   "}, 8192);
-    ASSERT_EQ(UseVolume(path), 16);
-    ASSERT_TRUE(LoadFatLayout());
-    EXPECT_EQ(Geometry.FatBytes, 8000 * 512) << "the field as the boot sector gives it";
-    EXPECT_EQ(Geometry.FatRegionEnd, 16001);
-    ASSERT_EQ(Geometry.FatImage.size(), 9u * 512);
-    EXPECT_TRUE(Geometry.FatImage == ReadFileRange(path, 512, 9 * 512));
+    TestVolume volume = UseVolume(path);
+    ASSERT_EQ(volume.Kind(), 16);
+    ASSERT_TRUE(volume.LoadFat());
+    const VolumeLayout& layout = volume.Layout;
+    EXPECT_EQ(layout.FatBytes, 8000 * 512) << "the field as the boot sector gives it";
+    EXPECT_EQ(layout.FatRegionEnd, 16001);
+    ASSERT_EQ(layout.FatImage.size(), 9u * 512);
+    EXPECT_TRUE(layout.FatImage == ReadFileRange(path, 512, 9 * 512));
+    // Every cluster has a held entry; past them, entries read as free.
+    EXPECT_EQ(layout.FatEntriesHeld(), 9u * 512 / 2);
 }
 
 // The real volumes: geometry as fsck.fat reports it, FAT as it lies in the image.
@@ -161,18 +170,21 @@ TEST(FatLayout, RealVolumesMatchFsckFat)
         const std::string report = RunCommand("fsck.fat -n -v '" + path + "' 2>&1").Output;
         const bool fat32 = std::string(name).starts_with("fat32");
 
-        ASSERT_EQ(UseVolume(path), fat32 ? 32 : 16);
-        ASSERT_TRUE(LoadFatLayout());
-        EXPECT_EQ(Geometry.BytesPerSector, Match(report, R"((\d+) bytes per logical sector)"));
-        EXPECT_EQ(Geometry.BytesPerSector * Geometry.SectorsPerCluster, Match(report, R"((\d+) bytes per cluster)"));
-        EXPECT_EQ(Geometry.FatBytes, Match(report, R"((\d+) bytes per FAT)"));
+        TestVolume volume = UseVolume(path);
+        ASSERT_EQ(volume.Kind(), fat32 ? 32 : 16);
+        ASSERT_TRUE(volume.LoadFat());
+        const VolumeLayout& layout = volume.Layout;
+        EXPECT_EQ(layout.BytesPerSector, Match(report, R"((\d+) bytes per logical sector)"));
+        EXPECT_EQ(layout.BytesPerSector * layout.SectorsPerCluster, Match(report, R"((\d+) bytes per cluster)"));
+        EXPECT_EQ(layout.FatBytes, Match(report, R"((\d+) bytes per FAT)"));
         const std::int64_t fatStart = Match(report, R"(First FAT starts at byte (\d+))");
-        EXPECT_EQ(Geometry.FatImage.size(), HeldFatBytes(path));
-        EXPECT_TRUE(Geometry.FatImage == ReadFileRange(path, static_cast<std::uint64_t>(fatStart), HeldFatBytes(path)));
-        EXPECT_EQ(FatClusterToSector(2), Match(report, R"(Data area starts at byte \d+ \(sector (\d+)\))"));
+        EXPECT_EQ(layout.FatImage.size(), HeldFatBytes(path, layout));
+        EXPECT_TRUE(layout.FatImage == ReadFileRange(path, static_cast<std::uint64_t>(fatStart), HeldFatBytes(path, layout)));
+        EXPECT_EQ(layout.FatClusterToSector(2), Match(report, R"(Data area starts at byte \d+ \(sector (\d+)\))"));
         if (!fat32) {
-            EXPECT_EQ(Geometry.FatRegionEnd, Match(report, R"(Root directory starts at byte \d+ \(sector (\d+)\))"));
+            EXPECT_EQ(layout.FatRegionEnd, Match(report, R"(Root directory starts at byte \d+ \(sector (\d+)\))"));
         }
-        EXPECT_EQ(Geometry.FatImage[0], 0xF8) << "media byte in the first FAT entry";
+        EXPECT_EQ(layout.FatImage[0], 0xF8) << "media byte in the first FAT entry";
+        EXPECT_FALSE(layout.FatEntryFree(0)) << "the media entry is no free cluster";
     }
 }

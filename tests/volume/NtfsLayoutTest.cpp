@@ -24,25 +24,28 @@ bool operator==(const DataRun& a, const DataRun& b)
     return a.StartCluster == b.StartCluster && a.Length == b.Length;
 }
 
-// Loads the bitmap of a synthetic image; true when LoadClusterBitmap succeeds.
-bool LoadSynthetic(const NtfsImagePlan& plan, const std::string& name = "ntfs.img")
+// Loads the bitmap of a synthetic image into a fresh layout; true when LoadClusterBitmap succeeds.
+bool LoadSynthetic(const NtfsImagePlan& plan, VolumeLayout& layout, const std::string& name = "ntfs.img")
 {
     const std::string path = WriteImage(name, MakeNtfsImage(plan));
     std::filesystem::resize_file(path, std::max<std::uint64_t>(VolumeBytes, plan.ImageBytes));
-    EXPECT_EQ(UseVolume(path), 64);
-    return LoadClusterBitmap();
+    TestVolume volume = UseVolume(path);
+    EXPECT_EQ(volume.Kind(), 64);
+    const bool loaded = volume.LoadBitmap();
+    layout = std::move(volume.Layout);
+    return loaded;
 }
 
-void ExpectRuns(const NtfsImagePlan& plan, const std::vector<DataRun>& runs)
+void ExpectRuns(const VolumeLayout& layout, const NtfsImagePlan& plan, const std::vector<DataRun>& runs)
 {
-    ASSERT_EQ(Geometry.DataRuns.size(), runs.size());
+    ASSERT_EQ(layout.DataRuns.size(), runs.size());
     for (std::size_t i = 0; i < runs.size(); ++i)
-        EXPECT_TRUE(Geometry.DataRuns[i] == runs[i]) << "run " << i << ": " << Geometry.DataRuns[i].StartCluster
-                                                     << "+" << Geometry.DataRuns[i].Length;
+        EXPECT_TRUE(layout.DataRuns[i] == runs[i]) << "run " << i << ": " << layout.DataRuns[i].StartCluster
+                                                   << "+" << layout.DataRuns[i].Length;
     Bytes expected = ExpectedBitmap(plan, runs);
     expected.resize(std::min<std::size_t>(expected.size(), BitmapBytesOfVolume(plan)));
-    EXPECT_EQ(Geometry.ClusterBitmapLength, expected.size());
-    EXPECT_TRUE(Geometry.ClusterBitmap == expected);
+    EXPECT_EQ(layout.ClusterBitmapLength, expected.size());
+    EXPECT_TRUE(layout.ClusterBitmap == expected);
 }
 
 NtfsImagePlan WithRuns(const Bytes& runList)
@@ -56,76 +59,83 @@ NtfsImagePlan WithRuns(const Bytes& runList)
 
 TEST(NtfsLayout, OneRunFillsTheWholeBitmapInOneRead)
 {
+    VolumeLayout layout;
     for (const std::uint8_t sectorsPerCluster : {1, 2, 8}) {
         NtfsImagePlan plan = WithRuns(MakeRun(4, 1, 100, 1));
         plan.SectorsPerCluster = sectorsPerCluster;
         plan.ImageBytes = 1024 * 1024;
-        ASSERT_TRUE(LoadSynthetic(plan)) << int{sectorsPerCluster};
-        ExpectRuns(plan, {{100, 4}});
-        EXPECT_EQ(Geometry.ClusterBitmapLength, 4u * sectorsPerCluster * 512);
+        ASSERT_TRUE(LoadSynthetic(plan, layout)) << int{sectorsPerCluster};
+        ExpectRuns(layout, plan, {{100, 4}});
+        EXPECT_EQ(layout.ClusterBitmapLength, 4u * sectorsPerCluster * 512);
     }
 }
 
 TEST(NtfsLayout, SecondRunBeforeTheFirstForEveryOffsetWidth)
 {
+    VolumeLayout layout;
     for (std::size_t width = 1; width <= 8; ++width) {
         const NtfsImagePlan plan = WithRuns(Join({MakeRun(3, 1, 200, 2), MakeRun(2, 1, -120, width)}));
-        ASSERT_TRUE(LoadSynthetic(plan)) << "offset width " << width;
-        ExpectRuns(plan, {{200, 3}, {80, 2}});
+        ASSERT_TRUE(LoadSynthetic(plan, layout)) << "offset width " << width;
+        ExpectRuns(layout, plan, {{200, 3}, {80, 2}});
     }
 }
 
 TEST(NtfsLayout, RunListEndsAtASparseRunOrAZeroLengthField)
 {
+    VolumeLayout layout;
     const NtfsImagePlan sparse = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(5, 1, 0, 0), MakeRun(2, 1, 20, 1)}));
-    ASSERT_TRUE(LoadSynthetic(sparse));
-    ExpectRuns(sparse, {{100, 2}});
+    ASSERT_TRUE(LoadSynthetic(sparse, layout));
+    ExpectRuns(layout, sparse, {{100, 2}});
 
     const NtfsImagePlan noLength = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(0, 0, 10, 1), MakeRun(2, 1, 20, 1)}));
-    ASSERT_TRUE(LoadSynthetic(noLength));
-    ExpectRuns(noLength, {{100, 2}});
+    ASSERT_TRUE(LoadSynthetic(noLength, layout));
+    ExpectRuns(layout, noLength, {{100, 2}});
 }
 
 TEST(NtfsLayout, LengthWiderThan32BitsCountsAsNoClusters)
 {
+    VolumeLayout layout;
     const NtfsImagePlan plan = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(std::uint64_t{1} << 32, 5, 10, 1), MakeRun(1, 1, 10, 1)}));
-    ASSERT_TRUE(LoadSynthetic(plan));
-    ExpectRuns(plan, {{100, 2}, {110, 0}, {120, 1}});
+    ASSERT_TRUE(LoadSynthetic(plan, layout));
+    ExpectRuns(layout, plan, {{100, 2}, {110, 0}, {120, 1}});
 }
 
 TEST(NtfsLayout, LaterDataAttributeWinsAndHigherTypeEndsTheWalk)
 {
+    VolumeLayout layout;
     NtfsImagePlan twoData;
     twoData.Attributes = {DataAttribute(MakeRun(1, 1, 70, 1)), DataAttribute(MakeRun(2, 1, 90, 1))};
-    ASSERT_TRUE(LoadSynthetic(twoData));
-    ExpectRuns(twoData, {{90, 2}});
+    ASSERT_TRUE(LoadSynthetic(twoData, layout));
+    ExpectRuns(layout, twoData, {{90, 2}});
 
     for (const std::uint32_t stop : {0x90u, 0xA0u, 0xB0u, 0xFFFFFFFFu}) {
         NtfsImagePlan before;
         before.Attributes = {OtherAttribute(0x10), OtherAttribute(stop), DataAttribute(MakeRun(1, 1, 70, 1))};
-        EXPECT_FALSE(LoadSynthetic(before)) << std::hex << stop;
+        EXPECT_FALSE(LoadSynthetic(before, layout)) << std::hex << stop;
 
         NtfsImagePlan after;
         after.Attributes = {DataAttribute(MakeRun(1, 1, 70, 1)), OtherAttribute(stop), DataAttribute(MakeRun(2, 1, 90, 1))};
-        ASSERT_TRUE(LoadSynthetic(after)) << std::hex << stop;
-        ExpectRuns(after, {{70, 1}});
+        ASSERT_TRUE(LoadSynthetic(after, layout)) << std::hex << stop;
+        ExpectRuns(layout, after, {{70, 1}});
     }
 }
 
 TEST(NtfsLayout, OnlyTheFirstTwoSignatureBytesCount)
 {
+    VolumeLayout layout;
     NtfsImagePlan plan = WithRuns(MakeRun(1, 1, 70, 1));
     plan.Signature = "FIxx";
-    EXPECT_TRUE(LoadSynthetic(plan));
+    EXPECT_TRUE(LoadSynthetic(plan, layout));
     for (const char* other : {"BAAD", "IF\0\0", "fi\0\0", "FJLE"}) {
         plan.Signature = std::string(other, 4);
-        EXPECT_FALSE(LoadSynthetic(plan)) << other;
-        EXPECT_EQ(Geometry.ClusterBitmapLength, 0u);
+        EXPECT_FALSE(LoadSynthetic(plan, layout)) << other;
+        EXPECT_EQ(layout.ClusterBitmapLength, 0u);
     }
 }
 
 TEST(NtfsLayout, UpdateSequencePutsBackTheBytesOfEachBlock)
 {
+    VolumeLayout layout;
     // The run list straddles the end of the first block: bytes 510 and 511 on disk hold the
     // check value until the update sequence restores them.
     NtfsImagePlan plan;
@@ -133,22 +143,24 @@ TEST(NtfsLayout, UpdateSequencePutsBackTheBytesOfEachBlock)
     filler.resize(512 - 0x38 - 0x40 - 2 - 8, 0);
     PutLE(filler, 4, filler.size(), 4);
     plan.Attributes = {filler, DataAttribute(Join({MakeRun(1, 1, 60, 1), MakeRun(2, 1, 40, 1), MakeRun(3, 1, 20, 1)}))};
-    ASSERT_TRUE(LoadSynthetic(plan));
-    ExpectRuns(plan, {{60, 1}, {100, 2}, {120, 3}});
+    ASSERT_TRUE(LoadSynthetic(plan, layout));
+    ExpectRuns(layout, plan, {{60, 1}, {100, 2}, {120, 3}});
 }
 
 TEST(NtfsLayout, UnreadableRunStaysFree)
 {
+    VolumeLayout layout;
     // The volume ends at cluster 2^21: the second run lies past the end.
     NtfsImagePlan plan = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(3, 2, 2100000, 3), MakeRun(1, 1, -100, 2)}));
-    ASSERT_TRUE(LoadSynthetic(plan));
-    ExpectRuns(plan, {{100, 2}, {2100100, 3}, {2100000, 1}});
-    EXPECT_EQ(Geometry.ClusterBitmap[2 * 512], 0);
+    ASSERT_TRUE(LoadSynthetic(plan, layout));
+    ExpectRuns(layout, plan, {{100, 2}, {2100100, 3}, {2100000, 1}});
+    EXPECT_EQ(layout.ClusterBitmap[2 * 512], 0);
 }
 
 // Damaged records are refused; none of them is read past.
 TEST(NtfsLayout, DamagedRecordsAreRefused)
 {
+    VolumeLayout layout;
     struct Case {
         const char* What;
         NtfsImagePlan Plan;
@@ -177,8 +189,8 @@ TEST(NtfsLayout, DamagedRecordsAreRefused)
     add("MFT past the end", [](NtfsImagePlan& s) { s.MftCluster = 100000; });
     add("run past sector 2^32", [](NtfsImagePlan& s) { s.SectorsPerCluster = 8; s.Attributes[2] = DataAttribute(MakeRun(1, 1, 0x20000000, 4)); });
     for (const Case& c : cases) {
-        EXPECT_FALSE(LoadSynthetic(c.Plan)) << c.What;
-        EXPECT_EQ(Geometry.ClusterBitmapLength, 0u) << c.What;
+        EXPECT_FALSE(LoadSynthetic(c.Plan, layout)) << c.What;
+        EXPECT_EQ(layout.ClusterBitmapLength, 0u) << c.What;
     }
 }
 
@@ -190,78 +202,85 @@ TEST(NtfsLayout, RecordOfOtherBytesIsRefused)
     for (std::size_t i = 28 * 512; i < 30 * 512; ++i)
         image[i] = static_cast<std::uint8_t>(random());
     image[28 * 512] = 'X';
-    ASSERT_EQ(UseVolume(WriteImage("other.img", image)), 64);
-    EXPECT_FALSE(LoadClusterBitmap());
+    TestVolume volume = UseVolume(WriteImage("other.img", image));
+    ASSERT_EQ(volume.Kind(), 64);
+    EXPECT_FALSE(volume.LoadBitmap());
 }
 
 TEST(NtfsLayout, RunListIsCutWhereItStopsFitting)
 {
+    VolumeLayout layout;
     // A second run that would leave the 32-bit cluster range, and a run list that runs off
     // the end of the record: the runs before them stand.
     const NtfsImagePlan wraps = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(1, 1, 0x100000000LL, 5)}));
-    ASSERT_TRUE(LoadSynthetic(wraps));
-    ExpectRuns(wraps, {{100, 2}});
+    ASSERT_TRUE(LoadSynthetic(wraps, layout));
+    ExpectRuns(layout, wraps, {{100, 2}});
 
     // A distance near the 64-bit limit must not overflow the running cluster on its way out.
     const NtfsImagePlan huge = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(1, 1, INT64_MAX, 8)}));
-    ASSERT_TRUE(LoadSynthetic(huge));
-    ExpectRuns(huge, {{100, 2}});
+    ASSERT_TRUE(LoadSynthetic(huge, layout));
+    ExpectRuns(layout, huge, {{100, 2}});
 
     // The run list sits at the end of the record; its second run needs one byte more than is left.
     NtfsImagePlan offEnd = WithRuns({});
     const std::size_t dataAttribute = 0x38 + 2 * 0x18;
     PutLE(offEnd.Attributes[2], 0x20, 1018 - dataAttribute, 2);
     offEnd.Patches = {{1018, Join({MakeRun(2, 1, 100, 1), MakeRun(1, 1, 10, 2)})}};
-    ASSERT_TRUE(LoadSynthetic(offEnd));
-    ExpectRuns(offEnd, {{100, 2}});
+    ASSERT_TRUE(LoadSynthetic(offEnd, layout));
+    ExpectRuns(layout, offEnd, {{100, 2}});
 }
 
 // A raised run length (5 bytes of the run list) once made the scan walk far past the volume's end.
 // The bitmap is cut where the volume's clusters end; the runs before the cut are read as they are.
 TEST(NtfsLayout, BitmapEndsWhereTheVolumeDoes)
 {
+    VolumeLayout layout;
     for (const std::uint8_t sectorsPerCluster : {1, 8}) {
         SCOPED_TRACE(int{sectorsPerCluster});
         NtfsImagePlan raised = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(0xFFFFFFFF, 4, 70, 1), MakeRun(4, 1, 10, 1)}));
         raised.SectorsPerCluster = sectorsPerCluster;
         raised.ImageBytes = 1024 * 1024;
-        ASSERT_TRUE(LoadSynthetic(raised));
+        ASSERT_TRUE(LoadSynthetic(raised, layout));
         const std::uint64_t needed = BitmapBytesOfVolume(raised);
         const std::uint64_t clusterBytes = ClusterBytes(raised);
-        EXPECT_EQ(Geometry.ClusterBitmapLength, needed);
-        EXPECT_EQ(Geometry.ClusterBitmap.size(), needed);
+        EXPECT_EQ(layout.ClusterBitmapLength, needed);
+        EXPECT_EQ(layout.ClusterBitmap.size(), needed);
         const std::uint64_t secondRun = (needed + clusterBytes - 1) / clusterBytes - 2;
-        ExpectRuns(raised, {{100, 2}, {170, static_cast<std::uint32_t>(secondRun)}});
+        ExpectRuns(layout, raised, {{100, 2}, {170, static_cast<std::uint32_t>(secondRun)}});
     }
 
     // A volume whose clusters need less than the bitmap file's one cluster: the bytes past them
     // are not part of the walk.
     NtfsImagePlan small = WithRuns(MakeRun(1, 1, 100, 1));
-    const std::string path = WriteImage("small.img", MakeNtfsImage(small));
-    ASSERT_EQ(UseVolume(path), 64);
-    ASSERT_TRUE(LoadClusterBitmap());
-    EXPECT_EQ(Geometry.ClusterBitmapLength, BitmapBytesOfVolume(small, small.ImageBytes));
-    EXPECT_EQ(Geometry.ClusterBitmapLength, 128u);
+    TestVolume volume = UseVolume(WriteImage("small.img", MakeNtfsImage(small)));
+    ASSERT_EQ(volume.Kind(), 64);
+    ASSERT_TRUE(volume.LoadBitmap());
+    EXPECT_EQ(volume.Layout.ClusterBitmapLength, BitmapBytesOfVolume(small, small.ImageBytes));
+    EXPECT_EQ(volume.Layout.ClusterBitmapLength, 128u);
 }
 
 TEST(NtfsLayout, FailedLoadKeepsThePreviousBitmap)
 {
+    VolumeLayout layout;
     const NtfsImagePlan good = WithRuns(MakeRun(2, 1, 100, 1));
-    ASSERT_TRUE(LoadSynthetic(good));
+    ASSERT_TRUE(LoadSynthetic(good, layout));
     NtfsImagePlan bad = good;
     bad.Signature = "BAAD";
-    const std::string path = WriteImage("bad.img", MakeNtfsImage(bad));
-    Geometry.DriveName = path;
-    EXPECT_FALSE(LoadClusterBitmap());
-    EXPECT_EQ(Geometry.ClusterBitmapLength, 0u);
-    EXPECT_EQ(Geometry.ClusterBitmap.size(), 1024u);
+    EXPECT_FALSE(LoadClusterBitmap(VolumeSource::Open(WriteImage("bad.img", MakeNtfsImage(bad))), layout));
+    EXPECT_EQ(layout.ClusterBitmapLength, 0u);
+    EXPECT_EQ(layout.ClusterBitmap.size(), 1024u);
 }
 
 TEST(NtfsLayout, ClusterToSectorHas64Bits)
 {
-    Geometry.SectorsPerCluster = 128;
-    EXPECT_EQ(NtfsClusterToSector(0), 0u);
-    EXPECT_EQ(NtfsClusterToSector(0xFFFFFFFFu), 0xFFFFFFFFull * 128);
+    VolumeLayout layout;
+    layout.FileSystemKind = FileSystemKind::Ntfs;
+    layout.SectorsPerCluster = 128;
+    EXPECT_EQ(layout.NtfsClusterToSector(0), 0u);
+    EXPECT_EQ(layout.NtfsClusterToSector(0xFFFFFFFFu), 0xFFFFFFFFull * 128);
+    // A read takes the low 32 bits.
+    EXPECT_EQ(layout.ClusterSector(0xFFFFFFFFu), static_cast<std::uint32_t>(0xFFFFFFFFull * 128));
+    EXPECT_EQ(layout.ClusterSector(3), 384u);
 }
 
 // The real volumes: the run list and bitmap ntfsinfo and ntfscat report for $Bitmap.
@@ -271,15 +290,17 @@ TEST(NtfsLayout, RealVolumesMatchNtfsTools)
     for (const char* name : {"ntfs_c4096", "ntfs_c512"}) {
         SCOPED_TRACE(name);
         const std::string path = (volumes / (std::string(name) + ".img")).string();
-        ASSERT_EQ(UseVolume(path), 64);
-        ASSERT_TRUE(LoadClusterBitmap());
+        TestVolume volume = UseVolume(path);
+        ASSERT_EQ(volume.Kind(), 64);
+        ASSERT_TRUE(volume.LoadBitmap());
+        const VolumeLayout& layout = volume.Layout;
 
         const auto info = ToolFields(RunCommand("ntfsinfo -f -m '" + path + "' 2>/dev/null").Output);
-        EXPECT_EQ(Geometry.BytesPerSector, std::stoi(info.at("Sector Size")));
-        EXPECT_EQ(Geometry.BytesPerSector * Geometry.SectorsPerCluster, std::stoi(info.at("Cluster Size")));
+        EXPECT_EQ(layout.BytesPerSector, std::stoi(info.at("Sector Size")));
+        EXPECT_EQ(layout.BytesPerSector * layout.SectorsPerCluster, std::stoi(info.at("Cluster Size")));
         // The bitmap file's whole clusters, cut where the volume's clusters end.
-        const std::uint64_t clusters = std::filesystem::file_size(path) / (Geometry.BytesPerSector * Geometry.SectorsPerCluster);
-        EXPECT_EQ(Geometry.ClusterBitmapLength, std::min<std::uint64_t>(std::stoull(info.at("Attribute Allocated Size")), (clusters + 7) / 8));
+        const std::uint64_t clusters = std::filesystem::file_size(path) / (layout.BytesPerSector * layout.SectorsPerCluster);
+        EXPECT_EQ(layout.ClusterBitmapLength, std::min<std::uint64_t>(std::stoull(info.at("Attribute Allocated Size")), (clusters + 7) / 8));
 
         // "Runlist:  VCN  LCN  Length", then one "0x.. 0x.. 0x.." line per run.
         const std::string dump = RunCommand("ntfsinfo -f -v -i 6 '" + path + "' 2>/dev/null").Output;
@@ -294,14 +315,14 @@ TEST(NtfsLayout, RealVolumesMatchNtfsTools)
             runs.push_back({static_cast<std::uint32_t>(std::stoul(lcn, nullptr, 16)), static_cast<std::uint32_t>(std::stoul(length, nullptr, 16))});
         }
         ASSERT_FALSE(runs.empty());
-        ASSERT_EQ(Geometry.DataRuns.size(), runs.size());
+        ASSERT_EQ(layout.DataRuns.size(), runs.size());
         for (std::size_t i = 0; i < runs.size(); ++i)
-            EXPECT_TRUE(Geometry.DataRuns[i] == runs[i]);
+            EXPECT_TRUE(layout.DataRuns[i] == runs[i]);
 
         const std::string bitmap = RunCommand("ntfscat -f '" + path + "' '$Bitmap' 2>/dev/null").Output;
         ASSERT_FALSE(bitmap.empty());
-        ASSERT_LE(bitmap.size(), Geometry.ClusterBitmap.size());
-        EXPECT_EQ(std::memcmp(bitmap.data(), Geometry.ClusterBitmap.data(), bitmap.size()), 0);
-        EXPECT_NE(Geometry.ClusterBitmap[0], 0) << "the metadata clusters are in use";
+        ASSERT_LE(bitmap.size(), layout.ClusterBitmap.size());
+        EXPECT_EQ(std::memcmp(bitmap.data(), layout.ClusterBitmap.data(), bitmap.size()), 0);
+        EXPECT_NE(layout.ClusterBitmap[0], 0) << "the metadata clusters are in use";
     }
 }

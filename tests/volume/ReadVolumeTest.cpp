@@ -19,11 +19,28 @@ Bytes Numbered(std::size_t count)
     return bytes;
 }
 
-void UseDrive(const std::string& path, std::int32_t bytesPerSector = 512)
+// The volume at path, opened, with sectors of bytesPerSector.
+TestVolume UseDrive(const std::string& path, std::int32_t bytesPerSector = 512)
 {
-    Geometry = VolumeGeometry{};
-    Geometry.DriveName = path;
-    Geometry.BytesPerSector = bytesPerSector;
+    TestVolume volume{VolumeSource::Open(path), {}};
+    volume.Layout.BytesPerSector = bytesPerSector;
+    return volume;
+}
+
+bool ReadSectors(const TestVolume& volume, std::uint32_t sector, Bytes& buffer, std::int32_t count)
+{
+    return ReadVolumeSectors(volume.Source, volume.Layout, sector, buffer.data(), count);
+}
+
+FileSystemKind Detect(const std::string& path)
+{
+    VolumeLayout layout;
+    return DetectFileSystem(VolumeSource::Open(path), layout);
+}
+
+bool AllZero(const Bytes& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
 }
 
 } // namespace
@@ -33,9 +50,9 @@ TEST(ReadVolumeSectors, ReadsAtSectorTimesSectorSize)
     const Bytes volume = Numbered(64 * 1024);
     const std::string path = WriteImage("numbered.img", volume);
     for (const std::int32_t sectorSize : {512, 4096}) {
-        UseDrive(path, sectorSize);
+        const TestVolume drive = UseDrive(path, sectorSize);
         Bytes buffer(2 * sectorSize, 0xAA);
-        ASSERT_TRUE(ReadVolumeSectors(3, buffer.data(), 2 * sectorSize));
+        ASSERT_TRUE(ReadSectors(drive, 3, buffer, 2 * sectorSize));
         EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), volume.begin() + 3 * sectorSize)) << sectorSize;
     }
 }
@@ -43,24 +60,24 @@ TEST(ReadVolumeSectors, ReadsAtSectorTimesSectorSize)
 TEST(ReadVolumeSectors, ShortReadsSucceedAndFailedReadsLeaveZeros)
 {
     const Bytes volume = Numbered(10 * 512);
-    UseDrive(WriteImage("ten.img", volume));
+    const TestVolume drive = UseDrive(WriteImage("ten.img", volume));
 
     // Runs past the end: what was there, the rest zero.
     Bytes buffer(4 * 512, 0xAA);
-    ASSERT_TRUE(ReadVolumeSectors(8, buffer.data(), 4 * 512));
+    ASSERT_TRUE(ReadSectors(drive, 8, buffer, 4 * 512));
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 1024, volume.begin() + 8 * 512));
     EXPECT_TRUE(std::all_of(buffer.begin() + 1024, buffer.end(), [](std::uint8_t b) { return b == 0; }));
 
     // Starts at or past the end: nothing delivered is a failed read.
     for (const std::uint32_t sector : {10u, 11u, 0xFFFFFFFFu}) {
         std::fill(buffer.begin(), buffer.end(), 0xAA);
-        EXPECT_FALSE(ReadVolumeSectors(sector, buffer.data(), 4 * 512)) << sector;
-        EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == 0; }));
+        EXPECT_FALSE(ReadSectors(drive, sector, buffer, 4 * 512)) << sector;
+        EXPECT_TRUE(AllZero(buffer));
     }
 
     // Zero bytes: success whenever the volume opens, even past its end.
-    EXPECT_TRUE(ReadVolumeSectors(1000, buffer.data(), 0));
-    EXPECT_FALSE(ReadVolumeSectors(0, buffer.data(), -512));
+    EXPECT_TRUE(ReadSectors(drive, 1000, buffer, 0));
+    EXPECT_FALSE(ReadSectors(drive, 0, buffer, -512));
 }
 
 TEST(ReadVolumeSectors, VolumesThatCannotBeReadFail)
@@ -68,12 +85,12 @@ TEST(ReadVolumeSectors, VolumesThatCannotBeReadFail)
     const std::string directory = (ScratchDir() / "a folder").string();
     std::filesystem::create_directories(directory);
     for (const std::string& path : {std::string(), (ScratchDir() / "missing.img").string(), directory}) {
-        UseDrive(path);
+        const TestVolume drive = UseDrive(path);
         Bytes buffer(512, 0xAA);
-        EXPECT_FALSE(ReadVolumeSectors(0, buffer.data(), 512)) << path;
-        EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == 0; })) << path;
-        EXPECT_EQ(ReadVolumeSectors(0, buffer.data(), 0), path == directory) << path;
-        EXPECT_EQ(KindNumber(DetectFileSystem(path)), 0) << path;
+        EXPECT_FALSE(ReadSectors(drive, 0, buffer, 512)) << path;
+        EXPECT_TRUE(AllZero(buffer)) << path;
+        EXPECT_EQ(ReadSectors(drive, 0, buffer, 0), path == directory) << path;
+        EXPECT_EQ(KindNumber(Detect(path)), 0) << path;
     }
 }
 
@@ -87,10 +104,10 @@ TEST(ReadVolumeSectors, VolumeTheUserMayNotReadFails)
     if (child == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(3);
-        UseDrive(path);
+        const TestVolume drive = UseDrive(path);
         Bytes buffer(512, 0xAA);
-        const bool refused = !ReadVolumeSectors(0, buffer.data(), 512) && buffer[0] == 0;
-        ::_exit(refused && KindNumber(DetectFileSystem(path)) == 0 ? 0 : 1);
+        const bool refused = !drive.Source.Holds() && !ReadSectors(drive, 0, buffer, 512) && buffer[0] == 0;
+        ::_exit(refused && KindNumber(Detect(path)) == 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -115,9 +132,9 @@ TEST(ReadVolumeSectors, ReachesTheLastSectorIndex)
             GTEST_SKIP() << "this file system cannot hold a sparse 2 TiB file";
         }
     }
-    UseDrive(path);
+    const TestVolume drive = UseDrive(path);
     Bytes buffer(512, 0xAA);
-    const bool read = ReadVolumeSectors(0xFFFFFFFFu, buffer.data(), 512);
+    const bool read = ReadSectors(drive, 0xFFFFFFFFu, buffer, 512);
     std::filesystem::remove(path);
     ASSERT_TRUE(read);
     EXPECT_STREQ(reinterpret_cast<const char*>(buffer.data()), "last sector");
@@ -145,9 +162,7 @@ TEST(DetectFileSystem, ClassifiesByBootSectorText)
         Bytes sector(512, 0);
         for (const auto& [offset, text] : c.Texts)
             PutText(sector, offset, text);
-        const std::string path = WriteImage("text.img", sector);
-        EXPECT_EQ(KindNumber(DetectFileSystem(path)), c.Kind) << c.What;
-        EXPECT_EQ(Geometry.DriveName, path);
+        EXPECT_EQ(KindNumber(Detect(WriteImage("text.img", sector))), c.Kind) << c.What;
     }
 }
 
@@ -156,20 +171,23 @@ TEST(DetectFileSystem, SectorAndClusterSizeDefaults)
     FatBoot boot;
     boot.BytesPerSector = 0;
     boot.SectorsPerCluster = 0;
-    ASSERT_EQ(KindNumber(DetectFileSystem(WriteImage("defaults.img", MakeFatBoot(boot)))), 16);
-    EXPECT_EQ(Geometry.BytesPerSector, 512);
-    EXPECT_EQ(Geometry.SectorsPerCluster, 8);
+    VolumeLayout layout;
+    ASSERT_EQ(KindNumber(DetectFileSystem(VolumeSource::Open(WriteImage("defaults.img", MakeFatBoot(boot))), layout)), 16);
+    EXPECT_EQ(layout.BytesPerSector, 512);
+    EXPECT_EQ(layout.SectorsPerCluster, 8);
 
     boot.BytesPerSector = 2048;
     boot.SectorsPerCluster = 16;
-    ASSERT_EQ(KindNumber(DetectFileSystem(WriteImage("sizes.img", MakeFatBoot(boot)))), 16);
-    EXPECT_EQ(Geometry.BytesPerSector, 2048);
-    EXPECT_EQ(Geometry.SectorsPerCluster, 16);
+    ASSERT_EQ(KindNumber(DetectFileSystem(VolumeSource::Open(WriteImage("sizes.img", MakeFatBoot(boot))), layout)), 16);
+    EXPECT_EQ(layout.BytesPerSector, 2048);
+    EXPECT_EQ(layout.SectorsPerCluster, 16);
 
-    // An unreadable boot sector: 0, and 512 bytes per sector whatever was set before.
-    EXPECT_EQ(KindNumber(DetectFileSystem(WriteImage("nothing.img", {}))), 0);
-    EXPECT_EQ(Geometry.BytesPerSector, 512);
-    EXPECT_EQ(KindNumber(DetectFileSystem("")), 0);
+    // An unreadable boot sector: 0, and 512 bytes per sector whatever was set before; the
+    // cluster size stays.
+    EXPECT_EQ(KindNumber(DetectFileSystem(VolumeSource::Open(WriteImage("nothing.img", {})), layout)), 0);
+    EXPECT_EQ(layout.BytesPerSector, 512);
+    EXPECT_EQ(layout.SectorsPerCluster, 16);
+    EXPECT_EQ(KindNumber(Detect("")), 0);
 }
 
 TEST(DetectFileSystem, BadInputNeverCrashes)
@@ -181,10 +199,9 @@ TEST(DetectFileSystem, BadInputNeverCrashes)
     const std::string paths[] = {WriteImage("zero.img", {}), WriteImage("one-sector.img", Bytes(512, 0xFF)),
                                  WriteImage("noise.img", noise), WriteImage("short.img", Bytes(100, 'F'))};
     for (const std::string& path : paths) {
-        Geometry = VolumeGeometry{};
-        Geometry.FileSystemKind = DetectFileSystem(path);
-        LoadFatLayout();
-        LoadClusterBitmap();
+        TestVolume volume = UseVolume(path);
+        volume.LoadFat();
+        volume.LoadBitmap();
         SUCCEED() << path;
     }
 }
@@ -197,8 +214,8 @@ TEST(DetectFileSystem, RealVolumes)
         {"fat12_s2", {"FAT", 16}}, {"fat16_s4", {"FAT", 16}}, {"fat32_s1", {"FAT32", 32}}, {"ntfs_c4096", {"NTFS", 64}}};
     for (const auto& [name, result] : expected) {
         const std::string path = (volumes / (std::string(name) + ".img")).string();
-        EXPECT_EQ(ProbeFileSystemName(path), result.first) << name;
-        EXPECT_EQ(KindNumber(DetectFileSystem(path)), result.second) << name;
+        EXPECT_EQ(ProbeFileSystemName(VolumeSource::Open(path)), result.first) << name;
+        EXPECT_EQ(KindNumber(Detect(path)), result.second) << name;
     }
-    EXPECT_EQ(ProbeFileSystemName((volumes / "missing.img").string()), "");
+    EXPECT_EQ(ProbeFileSystemName(VolumeSource::Open((volumes / "missing.img").string())), "");
 }

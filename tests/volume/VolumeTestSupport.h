@@ -1,4 +1,4 @@
-// Helpers of the volume tests alone: making a file the volume in use, and reading the reports of
+// Helpers of the volume tests alone: opening a file as a volume, and reading the reports of
 // fsck.fat and the ntfs tools the layouts are compared with.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 // "name: value" lines of a tool's report, as name -> value.
@@ -39,10 +40,22 @@ inline int KindNumber(FileSystemKind kind)
     return static_cast<int>(kind);
 }
 
-// Makes path the volume in use, as the Find command does before loading a layout; its kind's number.
-inline int UseVolume(const std::string& path)
+// A volume under test: its source and the layout the steps under test fill in.
+struct TestVolume {
+    VolumeSource Source;
+    VolumeLayout Layout;
+
+    int Kind() const { return KindNumber(Layout.FileSystemKind); }
+    bool LoadFat() { return LoadFatLayout(Source, Layout); }
+    bool LoadBitmap() { return LoadClusterBitmap(Source, Layout); }
+    // Source and layout as the open volume the readers of a prepared volume take.
+    OpenVolume Open() { return OpenVolume(std::move(Source), std::make_shared<const VolumeLayout>(std::move(Layout))); }
+};
+
+// Opens path and classifies it into a fresh layout, as the Find command does before it loads one.
+inline TestVolume UseVolume(const std::string& path)
 {
-    Geometry = VolumeGeometry{};
-    Geometry.FileSystemKind = DetectFileSystem(path);
-    return KindNumber(Geometry.FileSystemKind);
+    TestVolume volume{VolumeSource::Open(path), {}};
+    volume.Layout.FileSystemKind = DetectFileSystem(volume.Source, volume.Layout);
+    return volume;
 }

@@ -200,7 +200,7 @@ private slots:
         VerifyIdle(form);
     }
 
-    // A refused Find says what to do and does nothing else: no scan, no volume in use.
+    // A refused Find says what to do and does nothing else: no scan, no scanned volume kept.
     void refusedFind()
     {
         TForm1 form;
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(script.Seen, QStringList({RefusalText()}));
         QCOMPARE(form.Finds->TotalCount(), 0);
         QCOMPARE(form.SummaryLabel2->text(), QStringLiteral("0"));
-        QVERIFY(Geometry.DriveName.empty());
+        QVERIFY(form.ScannedDrive.empty() && !form.ScannedLayout);
         VerifyIdle(form);
     }
 

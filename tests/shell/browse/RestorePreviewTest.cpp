@@ -2,6 +2,7 @@
 
 #include "BrowseSupport.h"
 
+#include "discovery/FindPreparation.h"
 #include "recovery/PreviewFile.h"
 #include "recovery/WriteFind.h"
 #include "settings/RegUnit.h"
@@ -37,12 +38,19 @@ std::string PicturePath(const VolumeFile& file)
     return PhotoVolumeFolder() + "/pictures/" + file.Name;
 }
 
+// The bytes a find's run takes on the volume of image, as its own preparation measures them.
+std::size_t RunBytesOf(const std::string& image)
+{
+    const PreparedFind prepared = PrepareFind(VolumeSource::Open(image));
+    return prepared.Volume ? static_cast<std::size_t>(FindRunBytes(prepared.Volume->Layout())) : 0;
+}
+
 // What a restored or preview file of find `file` must hold: the run's bytes for a JPEG, the
 // original's pixels otherwise.
 bool HoldsFind(const std::string& written, const std::string& image, const VolumeFile& file)
 {
     if (file.Kind == "jpg")
-        return ReadFileBytes(written) == ReadImageBytes(image, file.Offset, static_cast<std::size_t>(FindRunBytes()));
+        return ReadFileBytes(written) == ReadImageBytes(image, file.Offset, RunBytesOf(image));
     return SamePixels(written, PicturePath(file));
 }
 

@@ -204,10 +204,12 @@ void ThoroughTest::findsOfOneNameStayApart()
     // Switched off, the same volume gives the default finds again: the JFIF picture, by number.
     ThoroughSearch = false;
     QVERIFY(FindOnImage(*form_, image, QStringLiteral("FAT16")));
-    QCOMPARE(form_->Thorough.Count(), 0u);
+    for (const FoundList::Section& section : form_->Finds->List().Sections())
+        for (const FoundEntry& entry : section.Entries)
+            QVERIFY2(!entry.Thorough, entry.Key.c_str());
     Fill(*form_, "jpg");
     QCOMPARE(Captions(form_->PreviewList), QStringList({"Image 1.jpg"}));
-    QVERIFY(!form_->PreviewList->item(0)->data(ThoroughNumberRole).isValid());
+    QVERIFY(form_->EntryOfItem(0) && !form_->EntryOfItem(0)->Thorough);
     ThoroughSearch = true;
 }
 

@@ -1,0 +1,49 @@
+// The bytes of one open volume: a read-only descriptor of its device or disk-image file, held for
+// the length of one operation (a scan with its preparation, a restore, a preview, the
+// classification of one device), and where the volume begins inside it. Nothing here ever writes.
+#pragma once
+
+#include "platform/FileDescriptor.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class VolumeSource {
+public:
+    // A source that holds nothing: every read fails.
+    VolumeSource() = default;
+
+    // Adopts a read-only descriptor of path that was opened elsewhere (udisks2 hands one out for
+    // a device this user may not open). offset: the volume's first byte inside the device.
+    VolumeSource(std::string path, FileDescriptor descriptor, std::uint64_t offset = 0);
+
+    // Opens path O_RDONLY | O_CLOEXEC. When it cannot be opened the source holds nothing and every
+    // read fails, as a read of a volume that cannot be opened does.
+    static VolumeSource Open(std::string path);
+
+    VolumeSource(VolumeSource&&) noexcept = default;
+    VolumeSource& operator=(VolumeSource&&) noexcept = default;
+    VolumeSource(const VolumeSource&) = delete;
+    VolumeSource& operator=(const VolumeSource&) = delete;
+
+    // The device path or image file, as named: for messages and the same-volume check.
+    const std::string& Path() const { return path_; }
+    bool Holds() const { return descriptor_.Valid(); }
+    // The held descriptor, -1 when none: for a probe or a size query of the same device.
+    int Descriptor() const { return descriptor_.Get(); }
+    std::uint64_t Offset() const { return offset_; }
+
+    // Zero-fills what the read leaves of the first count bytes of buffer and reads count bytes of
+    // the volume from byteOffset on (pread, repeated until the count is delivered, the end or an
+    // error; EINTR is retried). False when nothing is held or the read delivers nothing for a
+    // non-zero count or fails: the buffer is then all zero. A short read succeeds with the rest
+    // zero. A count of 0 succeeds whenever a descriptor is held. Reads have no position, so any
+    // number of threads may read one source at once.
+    bool Read(std::uint64_t byteOffset, void* buffer, std::size_t count) const;
+
+private:
+    std::string path_;
+    FileDescriptor descriptor_;
+    std::uint64_t offset_ = 0;
+};

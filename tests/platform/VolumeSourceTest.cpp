@@ -1,0 +1,114 @@
+#include "platform/VolumeSource.h"
+#include "support/Files.h"
+#include "support/Scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+
+namespace {
+
+std::string WriteFile(const std::string& name, const std::string& bytes)
+{
+    const std::string path = ScratchPath(name);
+    WriteFileText(path, bytes);
+    return path;
+}
+
+std::string ReadAt(const VolumeSource& source, std::uint64_t offset)
+{
+    std::array<char, 4> bytes{};
+    if (!source.Read(offset, bytes.data(), bytes.size()))
+        return "failed";
+    return std::string(bytes.data(), bytes.size());
+}
+
+} // namespace
+
+// A source reads through its own descriptor: a volume that can no longer be opened by name (a
+// renamed image, a device node the user may not open) is still read, a descriptor handed in
+// from elsewhere is the one read, and two volumes open at once never read each other.
+TEST(VolumeSource, ReadsThroughItsOwnDescriptor)
+{
+    const std::string path = WriteFile("volume.img", "AAAABBBB");
+    const std::string other = WriteFile("other.img", "CCCCDDDD");
+    const VolumeSource source = VolumeSource::Open(path);
+    ASSERT_TRUE(source.Holds());
+    EXPECT_EQ(source.Path(), path);
+    std::filesystem::rename(path, path + ".moved");
+    EXPECT_EQ(ReadAt(source, 4), "BBBB");
+    EXPECT_EQ(ReadAt(VolumeSource::Open(path), 0), "failed");   // by name it is gone
+
+    const VolumeSource second = VolumeSource::Open(other);
+    EXPECT_EQ(ReadAt(second, 0), "CCCC");
+    EXPECT_EQ(ReadAt(source, 0), "AAAA");
+    EXPECT_EQ(ReadAt(second, 4), "DDDD");
+
+    // Handed in under another name: the descriptor decides what is read.
+    const VolumeSource adopted(path, FileDescriptor(::open(other.c_str(), O_RDONLY | O_CLOEXEC)));
+    EXPECT_EQ(adopted.Path(), path);
+    EXPECT_EQ(ReadAt(adopted, 4), "DDDD");
+
+    // Moved, the descriptor goes with it.
+    VolumeSource moved = VolumeSource::Open(other);
+    VolumeSource taken = std::move(moved);
+    EXPECT_FALSE(moved.Holds());
+    EXPECT_EQ(ReadAt(taken, 0), "CCCC");
+}
+
+TEST(VolumeSource, UnopenableVolumeHoldsNothing)
+{
+    const VolumeSource sources[] = {VolumeSource::Open(ScratchPath("no-such.img")), VolumeSource()};
+    for (const VolumeSource& source : sources) {
+        EXPECT_FALSE(source.Holds());
+        EXPECT_EQ(ReadAt(source, 0), "failed");
+        char byte = 'x';
+        EXPECT_FALSE(source.Read(0, &byte, 0)) << "not even zero bytes";
+    }
+}
+
+// The volume may begin inside its device: reads count from its first byte.
+TEST(VolumeSource, ReadsFromWhereTheVolumeBegins)
+{
+    const std::string path = WriteFile("device.img", "headAAAABB");
+    const VolumeSource volume(path, FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), 4);
+    EXPECT_EQ(volume.Offset(), 4u);
+    EXPECT_EQ(ReadAt(volume, 0), "AAAA");
+    // A short read: what is there, the rest zero.
+    std::array<char, 4> bytes{'x', 'x', 'x', 'x'};
+    ASSERT_TRUE(volume.Read(4, bytes.data(), bytes.size()));
+    EXPECT_EQ(std::string(bytes.data(), 4), std::string("BB\0\0", 4));
+    EXPECT_EQ(ReadAt(volume, 6), "failed");
+}
+
+// Reads have no position: worker threads may share one source.
+TEST(VolumeSource, ThreadsReadOneSourceAtOnce)
+{
+    std::string bytes(1 << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 4096);
+    const VolumeSource source = VolumeSource::Open(WriteFile("shared.img", bytes));
+    ASSERT_TRUE(source.Holds());
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<char> buffer(4096);
+            for (int round = 0; round < 200; ++round) {
+                const std::uint64_t offset = static_cast<std::uint64_t>((round * 37 + t * 101) % 255) * 4096;
+                if (!source.Read(offset, buffer.data(), buffer.size())
+                    || std::string(buffer.data(), buffer.size()) != bytes.substr(offset, buffer.size()))
+                    ++wrong;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}

@@ -4,7 +4,6 @@
 // entry says.
 #include "shell/Unit1.h"
 
-#include "platform/Cores.h"
 #include "recovery/OrderedRestore.h"
 #include "recovery/RestorePlace.h"
 #include "recovery/RestoreTally.h"
@@ -21,9 +20,6 @@
 #include <QProgressBar>
 
 namespace {
-
-// More threads than this only cost memory: the volume's reads set the pace then.
-constexpr int MostWritingThreads = 64;
 
 // The controls a running restore takes away; the Restore button (now Stop), the result list and
 // its menu stay usable.
@@ -91,10 +87,9 @@ void TForm1::Button2Click()
     // The list never mixes kinds: it shows one section.
     const std::optional<ImageKind> kind = PreviewListKind();
     FindTarget target = FindTarget::IntoFolder(RestoreFolder);
-    // The finds are read and written on every core; this thread pumps, moves the gauge, reads
-    // the selection and counts them in order, so the files and counts are those of one thread.
-    const int threads = UsableCores(MostWritingThreads);
-    OrderedRestore restore(volume, target, threads > 1 ? threads : 0);
+    // Written one at a time as the loop reaches each item: a Stop then leaves exactly the files
+    // of the items before it, which threads writing ahead of the loop would not.
+    OrderedRestore restore(volume, target, 0);
     const auto keepAlive = [] { QCoreApplication::processEvents(); };
     int skipped = 0;
     ::OperationRunning = true;

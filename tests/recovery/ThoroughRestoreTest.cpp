@@ -71,8 +71,10 @@ TEST(ThoroughRestore, NamesAFindByItsOriginalNameMadePlain)
         {"", "Image 3.gif"},
         {"..", "Image 3.gif"},
     };
-    for (const auto& c : captions)
-        EXPECT_EQ(ThoroughCaption(Resident(c.Original, {1})), c.Caption) << c.Original;
+    for (const auto& c : captions) {
+        const FoundEntry entry = Resident(c.Original, {1});
+        EXPECT_EQ(ThoroughCaption(*entry.Thorough, entry.Key), c.Caption) << c.Original;
+    }
 
     EXPECT_EQ(NumberedFileName("IMG_1.JPG", 2), "IMG_1 (2).JPG");
     EXPECT_EQ(NumberedFileName("archive.tar.gz", 3), "archive.tar (3).gz");

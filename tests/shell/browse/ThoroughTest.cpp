@@ -235,12 +235,12 @@ void ThoroughTest::gaugeRunsOverTheWholeWalk()
     QCOMPARE(points, expected);
     // The named files come first and move it: it had moved before they were all in.
     int named = 0;
-    for (ImageKind kind : AllImageKinds)
-        for (const ThoroughFind& find : form_->Thorough.OfKind(kind))
-            named += find.OriginalName.empty() ? 0 : 1;
+    for (const FoundList::Section& section : form_->Finds->List().Sections())
+        for (const FoundList::Entry& entry : section.Entries)
+            named += entry.Thorough && !entry.Thorough->OriginalName.empty() ? 1 : 0;
     QVERIFY(named > 1);
     QVERIFY2(findsAtPoint.first() < named, qPrintable(QString::number(findsAtPoint.first())));
-    QCOMPARE(findsAtPoint.last(), static_cast<int>(form_->Thorough.Count()));
+    QCOMPARE(findsAtPoint.last(), form_->Finds->TotalCount());
     // The tabs go with the ">>>" links while the Find runs, and come back after it.
     QVERIFY(tabsTakenAway);
     QVERIFY(form_->JPGTab->isEnabled() && form_->GIFTab->isEnabled() && form_->PngTab->isEnabled());

@@ -35,14 +35,6 @@ std::vector<std::string> SectionKeys(const FoundList& list, std::string_view sec
     return keys;
 }
 
-std::optional<ImageKind> KindOfSection(std::string_view section)
-{
-    for (ImageKind kind : AllImageKinds)
-        if (SectionName(kind) == section)
-            return kind;
-    return std::nullopt;
-}
-
 // The item of the key: captioned with the key itself, or for a thorough find with its original
 // name made a plain file name (its key when it has none), and the find's kind and number beside.
 QListWidgetItem* MakeItem(const std::string& key, const ThoroughFind* find)

@@ -41,7 +41,7 @@ std::string PicturePath(const VolumeFile& file)
 bool HoldsFind(const std::string& written, const std::string& image, const VolumeFile& file)
 {
     if (file.Kind == "jpg")
-        return ReadFileBytes(written) == ReadImageBytes(image, file.Offset, static_cast<std::size_t>(FindRunBytes()));
+        return ReadFileBytes(written) == ReadFileRange(image, file.Offset, static_cast<std::size_t>(FindRunBytes()));
     return SamePixels(written, PicturePath(file));
 }
 

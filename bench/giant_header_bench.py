@@ -7,7 +7,8 @@ from its header.
 usage: giant_header_bench.py [--size MIB] [--cluster BYTES] [--kinds K,...] [--limit SECONDS]
                              QUILLORY_CLI
 
-Defaults: a 128 MiB FAT16 volume of 4 KiB clusters, every kind of giant header in turn. A run that
+Defaults: a 128 MiB FAT16 volume of 4 KiB clusters, every kind of giant header in turn but
+progressivecut (a cut-off progressive JPEG is still decoded in full: see the generator). A run that
 takes longer than --limit (default 1800 s) is stopped and reported as such. Per mode: wall and CPU
 time, finds, the time per candidate cluster and peak memory. The volume is built once into
 bench/cache/.
@@ -25,30 +26,31 @@ MAKER = os.path.join(HERE, "..", "tests", "fixtures", "make_giant_header_volume.
 
 
 def timed(args, limit):
-    """(wall seconds, cpu seconds, finds printed, peak KiB), or None when the limit stopped it."""
+    """(wall seconds, cpu seconds, finds printed, peak KiB, finished)."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    finished = True
     try:
         out, _ = process.communicate(timeout=limit)
     except subprocess.TimeoutExpired:
         process.kill()
-        process.communicate()
-        return None
+        out, _ = process.communicate()
+        finished = False
     wall = time.perf_counter() - start
     usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    if process.returncode != 0:
+    if finished and process.returncode != 0:
         raise SystemExit(f"giant_header_bench: {' '.join(args)} failed with {process.returncode}")
     cpu = usage.ru_utime + usage.ru_stime - before.ru_utime - before.ru_stime
     # The largest of all children so far: the modes run from the lightest on.
-    return wall, cpu, out.count(b"\n"), usage.ru_maxrss
+    return wall, cpu, out.count(b"\n"), usage.ru_maxrss, finished
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--size", type=int, default=128)
     parser.add_argument("--cluster", type=int, default=4096)
-    parser.add_argument("--kinds", default="jpeg,progressive,png,gif")
+    parser.add_argument("--kinds", default="jpeg,jpegcut,progressive,png,gif")
     parser.add_argument("--limit", type=float, default=1800)
     parser.add_argument("cli")
     options = parser.parse_args()
@@ -65,11 +67,11 @@ def main():
 
     print(f"{os.path.basename(image)}: about {candidates} candidate clusters; load average {os.getloadavg()[0]:.2f}")
     for name, args in (("find", ["find", image]), ("find --thorough", ["find", image, "--thorough"])):
-        result = timed([options.cli] + args, options.limit)
-        if result is None:
-            print(f"  {name:16} did not finish in {options.limit:.0f} s")
+        wall, cpu, finds, peak, finished = timed([options.cli] + args, options.limit)
+        if not finished:
+            # Output is written as finds come, so what came shows how far it got.
+            print(f"  {name:16} did not finish in {options.limit:.0f} s: {cpu:.2f} s cpu for the first {finds} finds")
             continue
-        wall, cpu, finds, peak = result
         print(f"  {name:16} {wall:8.2f} s wall {cpu:8.2f} s cpu {finds:6d} finds "
               f"{wall / candidates * 1e3:7.3f} ms per cluster  peak {peak / 1024:6.0f} MiB")
     print(f"load average after: {os.getloadavg()[0]:.2f} on {os.cpu_count()} cores")

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 enum class ImageKind : std::uint8_t { Jpg = 0, Gif = 1, Png = 2 };
@@ -23,6 +24,15 @@ constexpr std::string_view SectionName(ImageKind kind)
 {
     constexpr std::string_view names[] = {"Jpg", "Gif", "Png"};
     return names[static_cast<int>(kind)];
+}
+
+// The kind whose section is named section, compared exactly; none for any other name.
+constexpr std::optional<ImageKind> KindOfSection(std::string_view section)
+{
+    for (ImageKind kind : AllImageKinds)
+        if (SectionName(kind) == section)
+            return kind;
+    return std::nullopt;
 }
 
 // Key suffix: ".jpg", ".gif", ".png".

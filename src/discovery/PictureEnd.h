@@ -15,10 +15,9 @@ struct PictureEnd {
     std::size_t End = 0;   // Found: offset just past the picture's last byte
 };
 
-// Walks the structure of the picture of kind starting at bytes[0]: JPEG marker segments by their
-// lengths (so an Exif thumbnail's EOI inside APP1 does not end it), entropy-coded data to the EOI
-// of the main image (RSTn and FF00 stuffing skipped; FF D9 ends it); PNG chunks by length to
-// IEND and its CRC; GIF blocks (header, colour tables, extensions and image data sub-block
-// chains) to the trailer 0x3B. NeedMore when bytes end before the picture does; Broken when the
-// structure is invalid. Reads only inside bytes; never throws; linear in bytes.size().
+// Walks the structure of the picture of kind starting at bytes[0] with the walk its picture class
+// checks it by (imaging/PictureStructure.h), so that a picture is cut where its decoder stops
+// reading: JPEG marker segments and entropy-coded data to EOI, PNG chunks to IEND, GIF blocks to
+// the trailer. NeedMore when bytes end before the picture does; Broken when the structure is
+// invalid. Reads only inside bytes; never throws; linear in bytes.size().
 PictureEnd FindPictureEnd(ImageKind kind, std::span<const std::uint8_t> bytes);

@@ -296,19 +296,46 @@ int GifPicture::Height() const
     return decoded_ ? decoded_->Height : 0;
 }
 
+namespace {
+
+// A screen of up to this many pixels is always drawn in full.
+constexpr std::uint64_t FullScreenPixels = std::uint64_t{1} << 20;
+
+// A few bytes can claim a screen of 64 Mi pixels around a frame of one, and drawing that screen
+// would cost what the header claims, not what the bytes hold. For a small view (minimumSide > 0)
+// a screen larger than a megapixel and more than four times its first frame (whose pixels its
+// data bounds) is therefore drawn at every step-th pixel, the step as large as keeps both sides
+// at least minimumSide. Any other screen is drawn in full.
+int ScreenStep(int width, int height, const GifFrame& frame, int minimumSide)
+{
+    const std::uint64_t screen = std::uint64_t(width) * std::uint64_t(height);
+    const std::uint64_t covered = std::uint64_t(frame.Width) * std::uint64_t(frame.Height);
+    if (minimumSide <= 0 || screen <= FullScreenPixels || screen <= 4 * covered)
+        return 1;
+    return std::max(1, std::min(width, height) / minimumSide);
+}
+
+}  // namespace
+
 // Background and transparent pixels are shown white, as on the page a GIF usually sits on.
-bool GifPicture::ToBitmap(PixelBitmap& target, int /*minimumSide*/) const
+bool GifPicture::ToBitmap(PixelBitmap& target, int minimumSide) const
 {
     target.Clear();
     if (!decoded_)
         return false;
+    const GifFrame& frame = decoded_->Frames.front();
+    const int width = decoded_->Width;
+    const int height = decoded_->Height;
+    const int step = ScreenStep(width, height, frame, minimumSide);
+    const int pixelWidth = (width + step - 1) / step;
+    const int pixelHeight = (height + step - 1) / step;
     try {
-        FillWhite(target, decoded_->Width, decoded_->Height);
+        SizeForDecoding(target, width, height, pixelWidth, pixelHeight);
+        std::fill(target.Pixels.begin(), target.Pixels.end(), 0xFFFFFFFFu);
     } catch (...) {
         target.Clear();
         return false;
     }
-    const GifFrame& frame = decoded_->Frames.front();
     const auto& colors = frame.LocalColors.Colors.empty() ? decoded_->GlobalColors.Colors : frame.LocalColors.Colors;
     const int transparent = TransparentIndex(frame);
 
@@ -320,16 +347,18 @@ bool GifPicture::ToBitmap(PixelBitmap& target, int /*minimumSide*/) const
             palette[i] |= (std::uint32_t{colors[i].Red} << 16) | (std::uint32_t{colors[i].Green} << 8) | colors[i].Blue;
     }
 
-    // A frame reaching past the logical screen is clipped to it.
-    const int right = std::min(frame.Left + frame.Width, decoded_->Width);
-    const int bottom = std::min(frame.Top + frame.Height, decoded_->Height);
-    for (int y = frame.Top; y < bottom; ++y) {
+    // A frame reaching past the logical screen is clipped to it. Pixel (px, py) shows screen
+    // pixel (px x step, py x step).
+    const int right = std::min(frame.Left + frame.Width, width);
+    const int bottom = std::min(frame.Top + frame.Height, height);
+    for (int py = (frame.Top + step - 1) / step; py * step < bottom; ++py) {
+        const int y = py * step;
         const std::uint8_t* from = frame.Raster.data() + static_cast<std::size_t>(y - frame.Top) * frame.Width;
-        std::uint32_t* to = target.Pixels.data() + static_cast<std::size_t>(y) * decoded_->Width;
-        for (int x = frame.Left; x < right; ++x) {
-            const std::uint8_t index = from[x - frame.Left];
+        std::uint32_t* to = target.Pixels.data() + static_cast<std::size_t>(py) * pixelWidth;
+        for (int px = (frame.Left + step - 1) / step; px * step < right; ++px) {
+            const std::uint8_t index = from[px * step - frame.Left];
             if (index != transparent)
-                to[x] = palette[index];
+                to[px] = palette[index];
         }
     }
     return true;

@@ -24,7 +24,9 @@ public:
     int Width() const;
     int Height() const;
 
-    // The first frame rendered over the logical screen.
+    // The first frame rendered over the logical screen. When minimumSide > 0, a screen that is
+    // mostly background (over a megapixel and over four times the frame) may be sampled down
+    // as long as both pixel sides stay at least minimumSide.
     bool ToBitmap(PixelBitmap& target, int minimumSide = 0) const;
 
     // A single frame without a global colour table gets its frame's table as the global one.

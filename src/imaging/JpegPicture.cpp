@@ -2,11 +2,13 @@
 
 #include "imaging/FileOutput.h"
 #include "imaging/PictureLimits.h"
+#include "imaging/PictureStructure.h"
 
 #include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
+#include <span>
 #include <jpeglib.h>
 #include <jerror.h>
 #include <jpegint.h>  // the entropy decoder's methods: see LeaveOutUnusedScans
@@ -167,6 +169,20 @@ JDIMENSION StopRow(const jpeg_decompress_struct& info, JDIMENSION rowAtEnd)
 // whole pipeline only to produce grey: they are filled directly instead.
 constexpr std::uint32_t MidGrey = 0xFF808080u;
 
+// True when the one scan has no data left: the source ran dry, or the entropy decoder met a
+// marker that ends the data for good. A restart marker does not (decoding resumes after it), nor
+// does a code below SOF0, past which libjpeg searches for a restart marker; any other marker stays
+// unread to the end of the scan. So a picture whose header claims a huge frame costs what its
+// bytes hold, not what its frame would.
+bool DataEnded(const Decompressor& d)
+{
+    if (d.source.exhausted)
+        return true;
+    const int marker = d.info.unread_marker;
+    const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
+    return d.info.entropy->insufficient_data && marker >= 0xC0 && !restart;
+}
+
 bool DecodeRows(Decompressor* d, std::uint32_t* pixels)
 {
     if (setjmp(d->errors.jump))
@@ -183,7 +199,7 @@ bool DecodeRows(Decompressor* d, std::uint32_t* pixels)
             rows[i] = reinterpret_cast<JSAMPROW>(pixels + static_cast<std::size_t>(first + i) * info.output_width);
         if (jpeg_read_scanlines(&info, rows, count) == 0)
             return false;
-        if (mayStopEarly && d->source.exhausted && stop == info.output_height)
+        if (mayStopEarly && stop == info.output_height && DataEnded(*d))
             stop = StopRow(info, info.output_scanline);
     }
     const std::size_t done = static_cast<std::size_t>(info.output_scanline) * info.output_width;
@@ -341,6 +357,27 @@ bool CoefficientsFit(const jpeg_decompress_struct& info)
     return bytes <= MaxDecoderBytes;
 }
 
+// Every block of a Huffman-coded scan costs bits: at least two in a sequential scan (a DC code and
+// an end-of-block code, each of one bit or more) and one in a progressive DC scan, which every
+// component's blocks pass through. So no whole picture holds more than 8 blocks per byte, and the
+// bound below, twice that, is never met by one. A picture whose end (EOI) lies in its bytes and
+// whose header claims more is a few bytes that cannot pay for their frame: decoding it would cost
+// time and memory for the frame, not for the bytes, so it is refused. A cut-off picture is not
+// judged by this (libjpeg decodes it, grey after its data; DecodeRows stops early on a single
+// scan). Arithmetic coding spends less than a bit on a likely block, so it is not bounded here.
+constexpr std::uint64_t MostBlocksPerByte = 16;
+
+bool BytesCanHoldFrame(const jpeg_decompress_struct& info, std::span<const std::uint8_t> bytes)
+{
+    if (info.arith_code)
+        return true;
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < info.num_components; ++i)
+        blocks += std::uint64_t{info.comp_info[i].width_in_blocks} * info.comp_info[i].height_in_blocks;
+    const Framing framing = WalkJpegMarkers(bytes);
+    return framing.State != FramingState::Whole || blocks <= MostBlocksPerByte * framing.End;
+}
+
 // The smallest libjpeg scale (n/8) at which both sides stay at least minimumSide, or the
 // picture's own side where that is smaller.
 int ScaleFor(int width, int height, int minimumSide)
@@ -398,7 +435,7 @@ bool JpegPicture::ToBitmap(PixelBitmap& target, int minimumSide, bool readWholeP
     if (std::uint64_t(width_) * std::uint64_t(height_) > MaxJpegPixels)
         return false;
     Decompressor d;
-    if (!ReadHeader(&d, bytes_.data(), bytes_.size()) || !CoefficientsFit(d.info))
+    if (!ReadHeader(&d, bytes_.data(), bytes_.size()) || !CoefficientsFit(d.info) || !BytesCanHoldFrame(d.info, bytes_))
         return false;
     DecodeOptions options;
     if (minimumSide > 0) {

@@ -2,15 +2,102 @@
 
 #include <zlib.h>
 
-#include <cstddef>
-
-using namespace PictureFraming;
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
+constexpr Framing Short{FramingState::Short, 0, 0};
+constexpr Framing Broken{FramingState::Broken, 0, 0};
+
+// Bytes that match a start as far as they go may still become a picture.
+Framing ShortOrBroken(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> start)
+{
+    const std::size_t n = std::min(bytes.size(), start.size());
+    return std::equal(start.begin(), start.begin() + static_cast<std::ptrdiff_t>(n), bytes.begin()) ? Short : Broken;
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// --- JPEG ---------------------------------------------------------------------------------
+
+enum class JpegMarker { Segment, Frame, Scan, Standalone, End, Unknown };
+
+// The markers libjpeg reads; any other code makes it fail, so the walk treats it as damage.
+JpegMarker ClassifyMarker(std::uint8_t code)
+{
+    if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC)
+        return JpegMarker::Frame;
+    if ((code >= 0xD0 && code <= 0xD7) || code == 0x01)
+        return JpegMarker::Standalone;
+    if (code >= 0xE0 && code <= 0xEF)
+        return JpegMarker::Segment;
+    switch (code) {
+    case 0xC4: case 0xCC: case 0xDB: case 0xDC: case 0xDD: case 0xFE:
+        return JpegMarker::Segment;
+    case 0xDA:
+        return JpegMarker::Scan;
+    case 0xD9:
+        return JpegMarker::End;
+    default:
+        return JpegMarker::Unknown;
+    }
+}
+
+// Moves position past a marker segment (its length counts its own two bytes).
+FramingState SkipSegment(std::span<const std::uint8_t> bytes, std::size_t& position)
+{
+    if (bytes.size() - position < 2)
+        return FramingState::Short;
+    const std::size_t length = std::size_t{bytes[position]} << 8 | bytes[position + 1];
+    if (length < 2)
+        return FramingState::Broken;
+    if (bytes.size() - position < length)
+        return FramingState::Short;
+    position += length;
+    return FramingState::Whole;
+}
+
+// Entropy-coded data runs to the first 0xFF (after any 0xFF fill bytes) that is followed by
+// neither 0x00 (a stuffed data byte) nor a restart code: that 0xFF starts the next marker.
+bool SkipEntropyData(std::span<const std::uint8_t> bytes, std::size_t& position)
+{
+    const std::uint8_t* data = bytes.data();
+    const std::size_t size = bytes.size();
+    while (position < size) {
+        const void* found = std::memchr(data + position, 0xFF, size - position);
+        if (!found)
+            return false;
+        const std::size_t mark = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data);
+        std::size_t code = mark + 1;
+        while (code < size && data[code] == 0xFF)
+            ++code;
+        if (code >= size)
+            return false;
+        if (data[code] != 0x00 && (data[code] < 0xD0 || data[code] > 0xD7)) {
+            position = mark;
+            return true;
+        }
+        position = code + 1;
+    }
+    return false;
+}
+
+// --- PNG ----------------------------------------------------------------------------------
+
+constexpr std::uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+bool IsChunkTypeLetter(std::uint8_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 bool TypeIs(const std::uint8_t* type, const char (&name)[5])
 {
-    return type[0] == name[0] && type[1] == name[1] && type[2] == name[2] && type[3] == name[3];
+    return std::memcmp(type, name, 4) == 0;
 }
 
 // CRC-32 over a chunk's type and data, as stored after them.
@@ -28,103 +115,13 @@ bool CrcMatches(const std::uint8_t* chunk, std::uint32_t length)
     return static_cast<std::uint32_t>(crc) == BigEndian32(chunk + 8 + length);
 }
 
-// Walks the chunks from the first one; with checkCrc, also checks the CRCs named above. The
-// framing is walked first without them, so that a cut-off picture costs no CRC at all.
-bool WalkPngChunks(std::span<const std::uint8_t> bytes, bool checkCrc)
-{
-    std::size_t position = 8;
-    for (;;) {
-        if (bytes.size() - position < 8)
-            return false;
-        const std::uint8_t* chunk = bytes.data() + position;
-        const std::uint32_t length = BigEndian32(chunk);
-        if (length > 0x7FFFFFFFu)
-            return false;
-        const std::uint8_t* type = chunk + 4;
-        if (!IsChunkTypeLetter(type[0]) || !IsChunkTypeLetter(type[1]) || !IsChunkTypeLetter(type[2]) ||
-            !IsChunkTypeLetter(type[3]))
-            return false;
-        if (bytes.size() - position - 8 < std::uint64_t{length} + 4)
-            return false;
-        const bool end = TypeIs(type, "IEND");
-        if (checkCrc && (end || TypeIs(type, "IHDR") || TypeIs(type, "IDAT")) && !CrcMatches(chunk, length))
-            return false;
-        position += std::size_t{length} + 12;
-        if (end)
-            return true;
-    }
-}
+// --- GIF ----------------------------------------------------------------------------------
 
-} // namespace
+// giflib's decoder refuses a larger LZW code size as malformed.
+constexpr std::uint8_t MaxLzwCodeSize = 8;
 
-bool PngChunksReachEnd(std::span<const std::uint8_t> bytes)
-{
-    static constexpr std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (bytes.size() < sizeof Signature)
-        return false;
-    for (std::size_t i = 0; i < sizeof Signature; ++i)
-        if (bytes[i] != Signature[i])
-            return false;
-    return WalkPngChunks(bytes, false) && WalkPngChunks(bytes, true);
-}
-
-bool GifBlocksReachTrailer(std::span<const std::uint8_t> bytes)
-{
-    // "GIF" and a version of three bytes, then the logical screen: width, height, flags,
-    // background, aspect.
-    constexpr std::size_t HeaderBytes = 6 + 7;
-    if (bytes.size() < HeaderBytes || bytes[0] != 'G' || bytes[1] != 'I' || bytes[2] != 'F')
-        return false;
-    std::size_t position = HeaderBytes;
-    if (!SkipColorTable(bytes, position, bytes[10]))
-        return false;
-
-    bool image = false;
-    for (;;) {
-        if (position >= bytes.size())
-            return false;
-        switch (bytes[position++]) {
-        case 0x2C: {  // image: left, top, width, height, flags; a colour table; the code size
-            constexpr std::size_t DescriptorBytes = 9;
-            if (bytes.size() - position < DescriptorBytes)
-                return false;
-            const std::uint8_t flags = bytes[position + 8];
-            position += DescriptorBytes;
-            if (!SkipColorTable(bytes, position, flags) || position >= bytes.size())
-                return false;
-            ++position;
-            if (!SkipSubBlocks(bytes, position))
-                return false;
-            image = true;
-            break;
-        }
-        case 0x21:  // extension: its label, then sub-blocks
-            if (position >= bytes.size())
-                return false;
-            ++position;
-            if (!SkipSubBlocks(bytes, position))
-                return false;
-            break;
-        case 0x3B:
-            return image;
-        default:
-            return false;
-        }
-    }
-}
-
-namespace PictureFraming {
-
-std::uint32_t BigEndian32(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
-bool IsChunkTypeLetter(std::uint8_t c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
+// A run of sub-blocks, each a length byte and that many bytes, ended by a length of 0: moves
+// position past it; false when it does not end inside bytes.
 bool SkipSubBlocks(std::span<const std::uint8_t> bytes, std::size_t& position)
 {
     for (;;) {
@@ -139,6 +136,8 @@ bool SkipSubBlocks(std::span<const std::uint8_t> bytes, std::size_t& position)
     }
 }
 
+// A colour table follows when bit 7 of flags is set: 3 x 2^(n + 1) bytes, n the low three bits.
+// False when it does not fit inside bytes.
 bool SkipColorTable(std::span<const std::uint8_t> bytes, std::size_t& position, std::uint8_t flags)
 {
     if ((flags & 0x80) == 0)
@@ -150,4 +149,151 @@ bool SkipColorTable(std::span<const std::uint8_t> bytes, std::size_t& position, 
     return true;
 }
 
-} // namespace PictureFraming
+} // namespace
+
+Framing WalkJpegMarkers(std::span<const std::uint8_t> bytes)
+{
+    static constexpr std::uint8_t Start[] = {0xFF, 0xD8};
+    if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+        return ShortOrBroken(bytes, Start);
+
+    bool frame = false;
+    bool scan = false;
+    std::size_t position = 2;
+    for (;;) {
+        // A marker: 0xFF, any 0xFF fill bytes, its code. Anything else here is damage.
+        if (position >= bytes.size())
+            return Short;
+        if (bytes[position] != 0xFF)
+            return Broken;
+        while (position < bytes.size() && bytes[position] == 0xFF)
+            ++position;
+        if (position >= bytes.size())
+            return Short;
+        const std::uint8_t code = bytes[position++];
+        FramingState state = FramingState::Whole;
+        switch (ClassifyMarker(code)) {
+        case JpegMarker::Standalone:
+            break;
+        case JpegMarker::End:
+            // An EOI inside an APPn segment (an Exif thumbnail's) was skipped with the segment.
+            return scan ? Framing{FramingState::Whole, position, 0} : Broken;
+        case JpegMarker::Frame:
+            if (frame)
+                return Broken;
+            frame = true;
+            state = SkipSegment(bytes, position);
+            break;
+        case JpegMarker::Segment:
+            state = SkipSegment(bytes, position);
+            break;
+        case JpegMarker::Scan:
+            if (!frame)
+                return Broken;
+            state = SkipSegment(bytes, position);
+            if (state == FramingState::Whole && !SkipEntropyData(bytes, position))
+                return Short;
+            scan = true;
+            break;
+        case JpegMarker::Unknown:
+            return Broken;
+        }
+        if (state != FramingState::Whole)
+            return {state, 0, 0};
+    }
+}
+
+Framing WalkPngChunks(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() < sizeof PngSignature || !std::equal(std::begin(PngSignature), std::end(PngSignature), bytes.begin()))
+        return ShortOrBroken(bytes, PngSignature);
+
+    std::size_t position = sizeof PngSignature;
+    std::uint64_t data = 0;
+    for (;;) {
+        if (bytes.size() - position < 8)
+            return Short;
+        const std::uint8_t* chunk = bytes.data() + position;
+        const std::uint32_t length = BigEndian32(chunk);
+        const std::uint8_t* type = chunk + 4;
+        if (length > 0x7FFFFFFFu || !IsChunkTypeLetter(type[0]) || !IsChunkTypeLetter(type[1]) ||
+            !IsChunkTypeLetter(type[2]) || !IsChunkTypeLetter(type[3]))
+            return Broken;
+        if (bytes.size() - position - 8 < std::uint64_t{length} + 4)
+            return Short;
+        position += std::size_t{length} + 12;
+        if (TypeIs(type, "IDAT"))
+            data += length;
+        if (TypeIs(type, "IEND"))
+            return CrcMatches(chunk, length) ? Framing{FramingState::Whole, position, data} : Broken;
+    }
+}
+
+bool PngChunksReachEnd(std::span<const std::uint8_t> bytes)
+{
+    // The framing first: a cut-off picture costs no CRC at all.
+    const Framing framing = WalkPngChunks(bytes);
+    if (framing.State != FramingState::Whole)
+        return false;
+    for (std::size_t position = sizeof PngSignature; position < framing.End;) {
+        const std::uint8_t* chunk = bytes.data() + position;
+        const std::uint32_t length = BigEndian32(chunk);
+        if ((TypeIs(chunk + 4, "IHDR") || TypeIs(chunk + 4, "IDAT")) && !CrcMatches(chunk, length))
+            return false;
+        position += std::size_t{length} + 12;
+    }
+    return true;
+}
+
+Framing WalkGifBlocks(std::span<const std::uint8_t> bytes)
+{
+    static constexpr std::uint8_t Stamp[] = {'G', 'I', 'F'};
+    if (bytes.size() < sizeof Stamp || !std::equal(std::begin(Stamp), std::end(Stamp), bytes.begin()))
+        return ShortOrBroken(bytes, Stamp);
+    // The version (three bytes), then the logical screen: width, height, flags, background, aspect.
+    constexpr std::size_t HeaderBytes = 6 + 7;
+    if (bytes.size() < HeaderBytes)
+        return Short;
+    std::size_t position = HeaderBytes;
+    if (!SkipColorTable(bytes, position, bytes[10]))
+        return Short;
+
+    bool image = false;
+    for (;;) {
+        if (position >= bytes.size())
+            return Short;
+        switch (bytes[position++]) {
+        case 0x2C: {  // image: left, top, width, height, flags; a colour table; the code size
+            constexpr std::size_t DescriptorBytes = 9;
+            if (bytes.size() - position < DescriptorBytes)
+                return Short;
+            const std::uint8_t flags = bytes[position + 8];
+            position += DescriptorBytes;
+            if (!SkipColorTable(bytes, position, flags) || position >= bytes.size())
+                return Short;
+            if (bytes[position++] > MaxLzwCodeSize)
+                return Broken;
+            if (!SkipSubBlocks(bytes, position))
+                return Short;
+            image = true;
+            break;
+        }
+        case 0x21:  // extension: its label, then sub-blocks
+            if (position >= bytes.size())
+                return Short;
+            ++position;
+            if (!SkipSubBlocks(bytes, position))
+                return Short;
+            break;
+        case 0x3B:
+            return image ? Framing{FramingState::Whole, position, 0} : Broken;
+        default:
+            return Broken;
+        }
+    }
+}
+
+bool GifBlocksReachTrailer(std::span<const std::uint8_t> bytes)
+{
+    return WalkGifBlocks(bytes).State == FramingState::Whole;
+}

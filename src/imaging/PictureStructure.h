@@ -1,33 +1,45 @@
-// Cheap tests of a PNG's or a GIF's framing, made before any pixel is decoded: a candidate whose
-// structure ends early cannot load, so it is turned away without the decoder and its memory.
-// Each test only ever rejects what the decoder would reject too; what passes is decoded in full.
+// The framing of a JPEG, PNG or GIF, walked without decoding a pixel, by the rules its decoder
+// reads it with (libjpeg, libpng, giflib). The picture classes use it to turn away a candidate
+// whose structure ends early or cannot hold its frame, before the decoder and its memory; the
+// thorough scan uses it to cut a carved picture right after its last byte. Each walk reads only
+// inside bytes, never throws and is linear in bytes.size().
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-// True when bytes begin with the 8-byte PNG signature and their chunks follow one another up to
-// and including IEND: every length below 2^31, every type four ASCII letters, every chunk whole,
-// and the CRCs of IHDR, IDAT and IEND right (a bad CRC of any of them fails the decoder).
+enum class FramingState {
+    Whole,   // the picture's end marker was reached
+    Short,   // the bytes end before the picture does
+    Broken,  // the structure is invalid
+};
+
+struct Framing {
+    FramingState State = FramingState::Broken;
+    std::size_t End = 0;         // Whole: offset just past the picture's last byte
+    std::uint64_t DataBytes = 0; // Whole: bytes of compressed image data (a PNG's IDAT chunks)
+};
+
+// JPEG: SOI, then marker segments by their lengths (so an Exif thumbnail's EOI inside APP1 does
+// not end the picture), one frame, and entropy-coded data (RSTn and FF00 stuffing skipped) to the
+// EOI after a scan. A marker libjpeg does not read is broken.
+Framing WalkJpegMarkers(std::span<const std::uint8_t> bytes);
+
+// PNG: the 8-byte signature, then chunks by their lengths up to and including IEND: every length
+// below 2^31, every type four ASCII letters, IEND's CRC right (a stray "IEND" in damaged data is
+// no end). libpng takes an unknown ancillary chunk before IHDR, so the walk does too.
+Framing WalkPngChunks(std::span<const std::uint8_t> bytes);
+
+// GIF: "GIF" and a version (giflib reads no more of it), the screen descriptor, colour tables,
+// images and extensions with their sub-blocks, up to the trailer 0x3B with at least one image
+// before it. An LZW code size above 8 bits is broken: giflib refuses it.
+Framing WalkGifBlocks(std::span<const std::uint8_t> bytes);
+
+// True when bytes hold a whole PNG by WalkPngChunks and the CRCs of IHDR and IDAT are right too
+// (libpng fails on a bad CRC of either; an ancillary chunk's bad CRC only makes it drop the
+// chunk). Only ever false for a picture the decoder would reject.
 bool PngChunksReachEnd(std::span<const std::uint8_t> bytes);
 
-// True when bytes begin with "GIF" and their blocks (screen descriptor, colour tables, images
-// and extensions with their sub-blocks) follow one another up to the trailer, with at least one
-// image before it.
+// True when bytes hold a whole GIF by WalkGifBlocks.
 bool GifBlocksReachTrailer(std::span<const std::uint8_t> bytes);
-
-// The pieces of those walks that other walkers of the same framing share.
-namespace PictureFraming {
-
-std::uint32_t BigEndian32(const std::uint8_t* p);
-// PNG chunk types are four ASCII letters.
-bool IsChunkTypeLetter(std::uint8_t c);
-// A GIF's run of sub-blocks, each a length byte and that many bytes, ended by a length of 0:
-// moves position past it; false when it does not end inside bytes.
-bool SkipSubBlocks(std::span<const std::uint8_t> bytes, std::size_t& position);
-// A GIF colour table follows when bit 7 of flags is set: 3 x 2^(n + 1) bytes, n the low three
-// bits. False when it does not fit inside bytes.
-bool SkipColorTable(std::span<const std::uint8_t> bytes, std::size_t& position, std::uint8_t flags);
-
-} // namespace PictureFraming

@@ -95,6 +95,32 @@ struct PngHeader {
     size_t rowBytes = 0;
 };
 
+unsigned Channels(int colorType)
+{
+    switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+// Deflate codes a match of at most 258 bytes in at least two bits, so compressed data of n bytes
+// inflates to at most 1032 n bytes (and a first literal). libpng fails a picture whose data ends
+// before its last row, so a header claiming more pixels than its data can hold is refused here,
+// before its rows are allocated and inflated.
+bool DataCanHoldPixels(const PngHeader& header, std::uint64_t dataBytes)
+{
+    // Interlaced or not, the rows hold at least every pixel's bits.
+    const std::uint64_t pixelBytes = std::uint64_t{header.width} * header.height * Channels(header.colorType) *
+                                     static_cast<unsigned>(header.bitDepth) / 8;
+    return pixelBytes <= 1032 * (dataBytes + 1);
+}
+
 // The functions below hold every setjmp of this file; they take plain pointers and own no C++
 // objects, so the jump back skips no destructor.
 
@@ -198,11 +224,8 @@ struct PngPicture::Decoded {
         RowPointers.resize(Header.height);
         for (png_uint_32 y = 0; y < Header.height; ++y)
             RowPointers[y] = Rows.data() + static_cast<std::size_t>(y) * Header.rowBytes;
-        const unsigned channels = Header.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                : Header.colorType == PNG_COLOR_TYPE_RGB       ? 3
-                                : Header.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                                                                               : 1;
-        const std::uint64_t rowBits = std::uint64_t{Header.width} * channels * static_cast<unsigned>(Header.bitDepth);
+        const std::uint64_t rowBits =
+            std::uint64_t{Header.width} * Channels(Header.colorType) * static_cast<unsigned>(Header.bitDepth);
         if (rowBits % 8 != 0)
             for (png_bytep row : RowPointers)
                 row[Header.rowBytes - 1] = 0;
@@ -219,6 +242,7 @@ bool PngPicture::LoadFromStream(MemoryStream& stream)
     decoded_->Forget();
     if (!PngChunksReachEnd(stream.Remaining()))
         return false;
+    const std::uint64_t dataBytes = WalkPngChunks(stream.Remaining()).DataBytes;
     try {
         ReadGuard guard(&warned_);
         if (!guard.info)
@@ -228,7 +252,7 @@ bool PngPicture::LoadFromStream(MemoryStream& stream)
             return false;
         const PngHeader& header = picture.Header;
         if (!PictureSizeAllowed(header.width, header.height) || header.rowBytes == 0 ||
-            header.rowBytes > MaxDecoderBytes / header.height)
+            header.rowBytes > MaxDecoderBytes / header.height || !DataCanHoldPixels(header, dataBytes))
             return false;
 
         png_colorp palette = nullptr;

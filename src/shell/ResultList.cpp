@@ -49,14 +49,6 @@ std::vector<ItemText> SectionItems(const FoundList& list, std::string_view secti
     return items;
 }
 
-std::optional<ImageKind> KindOfSection(std::string_view section)
-{
-    for (ImageKind kind : AllImageKinds)
-        if (SectionName(kind) == section)
-            return kind;
-    return std::nullopt;
-}
-
 QListWidgetItem* MakeItem(const ItemText& text)
 {
     const QString caption = QString::fromStdString(text.Caption);

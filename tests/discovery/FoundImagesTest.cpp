@@ -48,6 +48,11 @@ public:
     std::vector<PixelBitmap> Thumbnails;
 };
 
+// Section names map back to their kinds exactly: the result list finds a section's kind this way.
+static_assert(KindOfSection("Jpg") == ImageKind::Jpg && KindOfSection("Gif") == ImageKind::Gif &&
+              KindOfSection("Png") == ImageKind::Png);
+static_assert(!KindOfSection("png") && !KindOfSection("Png ") && !KindOfSection(""));
+
 bool OfferPicture(FoundImages& finds, ImageKinds kinds, const std::vector<std::uint8_t>& bytes, std::int32_t cluster)
 {
     MemoryStream stream;

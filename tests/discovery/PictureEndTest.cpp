@@ -157,9 +157,8 @@ TEST(FindPictureEnd, DamagedStructureIsBroken)
         {"PNG: IEND CRC wrong", ImageKind::Png, png, {{png.size() - 1, static_cast<std::uint8_t>(png.back() ^ 1)}}},
         {"PNG: signature damaged", ImageKind::Png, png, {{0, 0x88}}},
         {"GIF: unknown block", ImageKind::Gif, gif, {{firstImage, 0x00}}},
-        {"GIF: LZW code size 12", ImageKind::Gif, gif,
-         {{firstImage + 10 + ((gif[firstImage + 9] & 0x80) ? (3u << ((gif[firstImage + 9] & 7) + 1)) : 0u), 12}}},
-        {"GIF: version 88a", ImageKind::Gif, gif, {{4, '8'}}},
+        {"GIF: LZW code size 9", ImageKind::Gif, gif,
+         {{firstImage + 10 + ((gif[firstImage + 9] & 0x80) ? (3u << ((gif[firstImage + 9] & 7) + 1)) : 0u), 9}}},
     };
     for (const Case& c : cases) {
         Bytes damaged = c.Data;
@@ -167,6 +166,11 @@ TEST(FindPictureEnd, DamagedStructureIsBroken)
             damaged[at] = value;
         EXPECT_EQ(StateName(FindPictureEnd(c.Kind, damaged).State), StateName(PictureEndState::Broken)) << c.What;
     }
+
+    // giflib reads only "GIF" of the version, so a picture it decodes is followed to its end.
+    Bytes gif88 = gif;
+    gif88[4] = '8';
+    EXPECT_EQ(FindPictureEnd(ImageKind::Gif, gif88).End, gif.size());
 
     // A picture needs an image before its end: SOI EOI, a GIF header and its trailer.
     EXPECT_EQ(FindPictureEnd(ImageKind::Jpg, Bytes{0xFF, 0xD8, 0xFF, 0xD9}).State, PictureEndState::Broken);

@@ -5,6 +5,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -292,4 +293,48 @@ TEST(GifPicture, FrameLargerThanItsDataIsTurnedAwayUndecoded)
         EXPECT_TRUE(Load(packed, solid)) << side << " x " << side << " in " << solid.size() << " bytes";
         EXPECT_EQ(packed.Width(), side);
     }
+}
+
+// A screen of side x side around one black pixel at its top left corner (two colours, LZW code
+// size 2: a clear code, the pixel, the end code, three bits each).
+Bytes OnePixelOnAScreen(int side)
+{
+    const auto lo = static_cast<std::uint8_t>(side), hi = static_cast<std::uint8_t>(side >> 8);
+    return {'G', 'I', 'F', '8', '9', 'a', lo, hi, lo, hi, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+            0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x00, 0x02, 2, 0x44, 0x01, 0, 0x3B};
+}
+
+// A few bytes can claim a screen of 64 Mi pixels: a small view of a screen that is mostly
+// background samples it, at a cost that follows the frame; a screen of up to a megapixel, or one
+// its frame covers, is drawn in full as always.
+TEST(GifPicture, ScreenMostlyBackgroundIsSampledForASmallView)
+{
+    struct Case {
+        int side;
+        int minimumSide;
+        int pixelSide;
+    };
+    const Case cases[] = {{8192, 100, 102}, {8192, 1000, 1024}, {1024, 100, 1024}, {1500, 0, 1500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.side) + " for a view of " + std::to_string(c.minimumSide));
+        GifPicture picture;
+        ASSERT_TRUE(Load(picture, OnePixelOnAScreen(c.side)));
+        PixelBitmap bitmap;
+        ASSERT_TRUE(picture.ToBitmap(bitmap, c.minimumSide));
+        EXPECT_EQ(bitmap.Width, c.side);
+        EXPECT_EQ(bitmap.Height, c.side);
+        EXPECT_EQ(bitmap.PixelWidth, c.pixelSide);
+        EXPECT_EQ(bitmap.PixelHeight, c.pixelSide);
+        ASSERT_EQ(bitmap.Pixels.size(), std::size_t(c.pixelSide) * std::size_t(c.pixelSide));
+        EXPECT_EQ(bitmap.Pixels[0], 0xFF000000u);
+        EXPECT_EQ(std::count(bitmap.Pixels.begin(), bitmap.Pixels.end(), 0xFFFFFFFFu),
+                  static_cast<std::ptrdiff_t>(bitmap.Pixels.size()) - 1);
+    }
+
+    // A frame that covers its screen is drawn in full however large: its data paid for it.
+    GifPicture covered;
+    ASSERT_TRUE(Load(covered, SolidGif(3000)));
+    PixelBitmap bitmap;
+    ASSERT_TRUE(covered.ToBitmap(bitmap, 100));
+    EXPECT_EQ(bitmap.PixelWidth, 3000);
 }

@@ -187,6 +187,63 @@ TEST(JpegPicture, HugeHeaderIsRefusedWhenDecoding)
     }
 }
 
+Bytes Segment(std::uint8_t code, const Bytes& payload)
+{
+    const std::size_t length = payload.size() + 2;
+    return Concat({{0xFF, code, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)}, payload});
+}
+
+// SOI to the first scan's data of a YCbCr 4:2:0 side x side picture whose Huffman tables give
+// every block its cheapest code: one bit for a DC difference of 0, one for end-of-block.
+Bytes CheapHeader(int side, bool progressive)
+{
+    const auto hi = static_cast<std::uint8_t>(side >> 8), lo = static_cast<std::uint8_t>(side);
+    Bytes table(1 + 64, 0x01);
+    table[0] = 0;
+    Bytes huffman = {0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00,
+                     0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00};
+    const std::uint8_t spectralEnd = progressive ? 0 : 63;
+    return Concat({{0xFF, 0xD8},
+                   Segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}),
+                   Segment(0xDB, table),
+                   Segment(progressive ? 0xC2 : 0xC0, {8, hi, lo, hi, lo, 3, 1, 0x22, 0, 2, 0x11, 0, 3, 0x11, 0}),
+                   Segment(0xC4, huffman),
+                   Segment(0xDA, {3, 1, 0x00, 2, 0x00, 3, 0x00, 0, spectralEnd, 0})});
+}
+
+// A few bytes cannot pay for a frame of hundreds of megapixels: every block of a scan costs at
+// least a bit. A picture whose end lies in its bytes and whose frame would need more is refused
+// without decoding; a cut-off one is decoded as before, grey after its data.
+TEST(JpegPicture, FrameItsBytesCannotHoldCostsNoDecode)
+{
+    const Bytes data(4, 0x00);
+    const Bytes end = {0xFF, 0xD9};
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"whole, 16384 square", Concat({CheapHeader(16384, false), data, end}), false},
+        {"whole, progressive", Concat({CheapHeader(11584, true), data, end}), false},
+        {"cut off, progressive", Concat({CheapHeader(2048, true), data}), true},
+        {"cut off, sequential", Concat({CheapHeader(16384, false), data}), true},
+        // 16 x 16: six blocks in four bytes pay their way.
+        {"whole, small", Concat({CheapHeader(16, false), data, end}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const JpegPicture picture = Loaded(c.bytes);
+        PixelBitmap bitmap;
+        ASSERT_EQ(picture.ToBitmap(bitmap, 100), c.decodes);
+        if (!c.decodes)
+            continue;
+        EXPECT_EQ(bitmap.PixelWidth, std::max(bitmap.Width / 8, std::min(bitmap.Width, 100)));
+        for (const std::uint32_t pixel : bitmap.Pixels)
+            ASSERT_EQ(pixel, 0xFF808080u);
+    }
+}
+
 // libjpeg's plain memory source and loop, nothing skipped: what a truncated photo must look like.
 std::vector<std::uint32_t> PlainDecode(const Bytes& bytes, int scale, bool fast)
 {

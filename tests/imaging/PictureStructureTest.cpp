@@ -57,6 +57,7 @@ TEST(PictureStructure, PngChunksUpToIend)
     const Bytes text = PngChunk("tEXt", Bytes(comment.begin(), comment.end()));
     Bytes badTextCrc = text;
     badTextCrc.back() ^= 0x01;
+    const Bytes unknown = PngChunk("quIl", Bytes{1, 2, 3});
 
     const Case cases[] = {
         {"whole", png, true, true},
@@ -64,6 +65,9 @@ TEST(PictureStructure, PngChunksUpToIend)
         {"a text chunk", InsertAt(png, idat, text), true, true},
         // libpng only warns about an ancillary chunk's CRC and drops the chunk.
         {"bad CRC of a text chunk", InsertAt(png, idat, badTextCrc), true, true},
+        // libpng skips an unknown ancillary chunk even before IHDR; a known one there fails it.
+        {"an unknown chunk before IHDR", InsertAt(png, 8, unknown), true, true},
+        {"a text chunk before IHDR", InsertAt(png, 8, text), true, false},
         {"empty", {}, false, false},
         {"signature only", Bytes(png.begin(), png.begin() + 8), false, false},
         {"first byte not 89", Changed(png, 0, 0x88), false, false},
@@ -92,6 +96,7 @@ TEST(PictureStructure, GifBlocksUpToTheTrailer)
     // gif87a_small has a global table (flags at 10) and its one image right after it.
     const std::size_t image = 13 + (std::size_t{3} << ((gif[10] & 7) + 1));
     ASSERT_EQ(gif[image], 0x2C);
+    ASSERT_EQ(gif[image + 9] & 0x80, 0);  // no local table: the LZW code size follows the descriptor
     const Bytes comment = {0x21, 0xFE, 3, 'a', 'b', 'c', 0};
 
     const Case cases[] = {
@@ -107,6 +112,10 @@ TEST(PictureStructure, GifBlocksUpToTheTrailer)
         {"global table flag without its table", Changed(gif, 10, gif[10] & 0x7F), false, false},
         {"sub-block longer than the rest", Concat({Bytes(gif.begin(), gif.begin() + static_cast<long>(image)), {0x21, 0xFE, 200, 'x', 0, 0x3B}}), false, false},
         {"not GIF", Changed(gif, 2, 'G'), false, false},
+        // giflib reads only "GIF" of the signature, and refuses LZW codes of more than 8 bits.
+        {"version 12x", Changed(Changed(Changed(gif, 3, '1'), 4, '2'), 5, 'x'), true, true},
+        {"LZW code size 9", Changed(gif, image + 10, 9), false, false},
+        {"LZW code size 12", Changed(gif, image + 10, 12), false, false},
     };
     for (const Case& c : cases)
         Check<GifPicture>(c, GifBlocksReachTrailer);

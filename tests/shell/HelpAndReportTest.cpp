@@ -96,7 +96,7 @@ private slots:
     // in mimeapps.list naming a desktop file that exists, and never a hidden or missing one.
     void viewerRegistration()
     {
-        const QString root = FreshFolder(QStringLiteral("registration"));
+        const QString root = QString::fromStdString(FreshFolder("registration"));
         const QString apps = root + QStringLiteral("/apps");
         const QString config = root + QStringLiteral("/config");
         const QStringList types{QStringLiteral("application/vnd.ms-htmlhelp"), QStringLiteral("application/x-chm")};
@@ -142,7 +142,7 @@ private slots:
         };
         const std::string programFolder = ProgramFolder;
         for (const Case& c : cases) {
-            const QString root = FreshFolder(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')));
+            const QString root = QString::fromStdString(FreshFolder(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')).toStdString()));
             UseDesktopFolders(root);
             const QString folder = root + QStringLiteral("/program");
             QDir().mkpath(folder);

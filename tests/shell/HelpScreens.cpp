@@ -76,7 +76,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "help_screens attaches a loop device and needs root\n");
         return 1;
     }
-    const QString photos = PhotoVolumeFolder() + QStringLiteral("/fat32_c4k.img");
+    const QString photos = QString::fromStdString(VolumeImage("fat32_c4k"));
     const LoopDevice device(photos);
     if (device.Path().isEmpty()) {
         std::fprintf(stderr, "could not attach %s\n", qPrintable(photos));

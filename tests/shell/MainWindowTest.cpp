@@ -122,7 +122,7 @@ void VerifyCountsMatch(const TForm1& form, const QStringList& finds)
 
 QString PhotoImage(const char* volume)
 {
-    return PhotoVolumeFolder() + QLatin1Char('/') + QLatin1String(volume) + QStringLiteral(".img");
+    return QString::fromStdString(VolumeImage(volume));
 }
 
 // Drops filesystem rights to those of nobody for this thread while it lives, so that even root
@@ -336,7 +336,7 @@ private slots:
         const QString photos = PhotoImage("fat32_c4k");
         const QString small = SmallVolumeFolder();
         QVERIFY(QFile::exists(photos) && !small.isEmpty());
-        const QString scratch = FreshFolder(QStringLiteral("failures"));
+        const QString scratch = QString::fromStdString(FreshFolder("failures"));
 
         // Boot sectors that classify but whose layout cannot be loaded: the volume ends long
         // before its FAT (or its MFT) does.
@@ -498,7 +498,7 @@ private slots:
     {
         const std::string programFolder = ProgramFolder;
         TForm1 form;
-        ProgramFolder = FreshFolder(QStringLiteral("no_help")).toStdString();
+        ProgramFolder = FreshFolder("no_help");
         const auto message = AnswerNextDialog("Button1");
         ClickPair(form, "TopButton2");
         ProgramFolder = programFolder;

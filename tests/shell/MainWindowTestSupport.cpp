@@ -31,24 +31,10 @@ QString BuildOnce(const char* script, const char* folder)
 
 } // namespace
 
-QString PhotoVolumeFolder()
-{
-    static const QString folder = BuildOnce("make_photo_volume.sh", "photo_volumes");
-    return folder;
-}
-
 QString SmallVolumeFolder()
 {
     static const QString folder = BuildOnce("make_volumes.sh", "volumes");
     return folder;
-}
-
-QString FreshFolder(const QString& name)
-{
-    QDir folder(QStringLiteral(QUILLORY_TEST_WORK_DIR "/scratch/") + name);
-    folder.removeRecursively();
-    folder.mkpath(QStringLiteral("."));
-    return folder.absolutePath();
 }
 
 QStringList CliFinds(const QString& source, const QString& jobs)

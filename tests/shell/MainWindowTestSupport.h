@@ -1,8 +1,11 @@
-// Helpers of the main-window tests: the photo and damaged volumes, quillory-cli's finds to compare
+// Helpers of the main-window tests (the photo volumes and scratch folders are the shared ones of
+// tests/support): the damaged volumes, quillory-cli's finds to compare
 // with, loop devices (root only), the language setting, and answers to modal dialogs.
 #pragma once
 
 #include "shell/Unit1.h"
+#include "support/PhotoVolumes.h"
+#include "support/Scratch.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,12 +14,8 @@
 #include <memory>
 #include <string>
 
-// The folder of the photo volumes (built on first use); "" when they could not be built.
-QString PhotoVolumeFolder();
 // The folder of the small real volumes of make_volumes.sh (built on first use).
 QString SmallVolumeFolder();
-// A fresh empty folder under this test executable's scratch folder.
-QString FreshFolder(const QString& name);
 
 // "Section\tKey\tCluster" lines: what quillory-cli find reports for source in the order of
 // discovery, and what the window holds in FoundList, section by section in key order.

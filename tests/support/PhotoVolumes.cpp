@@ -2,9 +2,8 @@
 
 #include "support/Scratch.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -19,8 +18,10 @@ const std::string& PhotoVolumeFolder()
         // The script locks its folder: the first process builds, the others wait and reuse.
         const std::string out = (SharedWorkDir() / "photo_volumes").string();
         const std::string command = std::string(QUILLORY_FIXTURE_DIR) + "/make_photo_volume.sh '" + out + "'";
-        if (std::system(command.c_str()) != 0)
-            ADD_FAILURE() << "could not build the photo volumes: " << command;
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "could not build the photo volumes: %s\n", command.c_str());
+            return std::string();
+        }
         return out;
     }();
     return folder;
@@ -96,7 +97,7 @@ const std::string& ManyFindsVolume()
         const std::string path = (WorkDir() / "many_finds.img").string();
         const std::string command = "/usr/bin/python3 " + std::string(QUILLORY_FIXTURE_DIR) + "/make_many_finds_volume.py '" + path + "'";
         if (std::system(command.c_str()) != 0)
-            ADD_FAILURE() << "could not build " << path;
+            std::fprintf(stderr, "could not build %s\n", path.c_str());
         return path;
     }();
     return image;

@@ -8,7 +8,8 @@
 #include <vector>
 
 // The folder holding the photo volumes and their pictures; builds them on first use, shared by
-// every test process.
+// every test process of GoogleTest and Qt Test alike. "" (and a message on stderr) when they could
+// not be built, so that every use fails.
 const std::string& PhotoVolumeFolder();
 
 // The image file of volume NAME (fat16_c2k, fat32_c4k, fat32_c32k, ntfs_c4k).

@@ -1,7 +1,5 @@
 #include "support/Scratch.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <system_error>
 
@@ -40,14 +38,7 @@ std::string ScratchPath(const std::string& name)
 
 std::string FreshFolder(const std::string& name)
 {
-    std::string test = "no_test";
-    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
-        test = std::string(info->test_suite_name()) + "." + info->name();
-    // Parameterised tests have "/" in their names.
-    for (char& c : test)
-        if (c == '/')
-            c = '_';
-    const fs::path folder = WorkDir() / test / name;
+    const fs::path folder = WorkDir() / CurrentTestName() / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder.string();

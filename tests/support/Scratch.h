@@ -17,7 +17,11 @@ std::filesystem::path ScratchDir();
 // ScratchDir() / name with nothing there yet.
 std::string ScratchPath(const std::string& name);
 
-// A fresh empty folder of the running test: WorkDir() / "Suite.Test" / name.
+// The running test's name, made a plain folder name: "Suite.Test" under GoogleTest, the test
+// function under Qt Test, "no_test" outside a test. Each framework's test programs link their own.
+std::string CurrentTestName();
+
+// A fresh empty folder of the running test: WorkDir() / CurrentTestName() / name.
 std::string FreshFolder(const std::string& name);
 
 // A fresh folder under /tmp that every user may enter (mode 0755), for tests in which a second

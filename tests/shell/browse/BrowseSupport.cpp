@@ -20,49 +20,6 @@
 
 namespace fs = std::filesystem;
 
-std::string FreshFolder(const std::string& name)
-{
-    const fs::path folder = fs::path(QUILLORY_TEST_WORK_DIR) / "scratch" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder.string();
-}
-
-std::string PhotoVolumeFolder()
-{
-    static const std::string folder = [] {
-        const std::string out = QUILLORY_PHOTO_VOLUMES;
-        const std::string command = std::string(QUILLORY_FIXTURE_DIR) + "/make_photo_volume.sh '" + out + "' >/dev/null";
-        if (std::system(command.c_str()) != 0)
-            qWarning("could not build the photo volumes: %s", command.c_str());
-        return out;
-    }();
-    return folder;
-}
-
-std::string VolumeImage(const std::string& volume)
-{
-    return PhotoVolumeFolder() + "/" + volume + ".img";
-}
-
-std::vector<VolumeFile> ReadManifest(const std::string& volume)
-{
-    std::vector<VolumeFile> files;
-    std::ifstream in(PhotoVolumeFolder() + "/" + volume + ".tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        VolumeFile file;
-        int deleted = 0;
-        std::getline(fields, file.Name, '\t');
-        std::getline(fields, file.Kind, '\t');
-        fields >> deleted >> file.FirstCluster >> file.Offset;
-        file.Deleted = deleted != 0;
-        files.push_back(file);
-    }
-    return files;
-}
-
 std::vector<VolumeFile> DeletedOfKind(const std::vector<VolumeFile>& files, const std::string& kind)
 {
     std::vector<VolumeFile> found;
@@ -70,28 +27,6 @@ std::vector<VolumeFile> DeletedOfKind(const std::vector<VolumeFile>& files, cons
         if (file.Deleted && file.Kind == kind)
             found.push_back(file);
     return found;
-}
-
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::uint8_t> ReadImageBytes(const std::string& image, std::uint64_t offset, std::size_t count)
-{
-    std::ifstream in(image, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(offset));
-    std::vector<std::uint8_t> bytes(count);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
-}
-
-bool SamePixels(const std::string& a, const std::string& b)
-{
-    const std::string command = "/usr/bin/python3 '" + std::string(QUILLORY_FIXTURE_DIR) + "/same_pixels.py' '" + a + "' '" + b + "'";
-    return std::system(command.c_str()) == 0;
 }
 
 int FilesIn(const std::string& folder)

@@ -1,7 +1,11 @@
-// Helpers of the browse tests: scratch folders, the photo volumes and their manifests, byte and
-// pixel comparisons, a main window pointed at a volume image, and a script that answers the
-// program's modal dialogs as a user would, one after the other.
+// Helpers of the browse tests: a main window pointed at a volume image, and a script that answers
+// the program's modal dialogs as a user would, one after the other. Scratch folders, the photo
+// volumes and byte and pixel comparisons come from the shared test helpers.
 #pragma once
+
+#include "support/Files.h"
+#include "support/PhotoVolumes.h"
+#include "support/Scratch.h"
 
 #include <QList>
 #include <QObject>
@@ -21,27 +25,9 @@ class QListWidget;
 class QWidget;
 class TForm1;
 
-// A fresh empty folder under the test's work folder.
-std::string FreshFolder(const std::string& name);
-
-// The photo volumes of the scan tests (built on first use) and what each holds.
-struct VolumeFile {
-    std::string Name;
-    std::string Kind; // "jpg", "gif", "png" or "-"
-    bool Deleted = false;
-    std::int32_t FirstCluster = 0;
-    std::uint64_t Offset = 0;
-};
-std::string PhotoVolumeFolder();
-std::string VolumeImage(const std::string& volume);
-std::vector<VolumeFile> ReadManifest(const std::string& volume);
-
 // The deleted pictures of kind ("jpg", "gif", "png") in the order the scan numbers them.
 std::vector<VolumeFile> DeletedOfKind(const std::vector<VolumeFile>& files, const std::string& kind);
 
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
-std::vector<std::uint8_t> ReadImageBytes(const std::string& image, std::uint64_t offset, std::size_t count);
-bool SamePixels(const std::string& a, const std::string& b);
 int FilesIn(const std::string& folder);
 
 // Runs a shell command quietly, with the sbin folders on PATH (mkfs.fat); true when it succeeded.

@@ -1,27 +1,19 @@
 #include "platform/FileSystemName.h"
 
+#include "platform/BlkidProbe.h"
 #include "platform/VolumeSession.h"
-
-#include <blkid/blkid.h>
-
-#include <cstring>
-#include <memory>
 
 namespace {
 
-struct ProbeDeleter {
-    void operator()(blkid_probe probe) const { blkid_free_probe(probe); }
-};
-using Probe = std::unique_ptr<std::remove_pointer_t<blkid_probe>, ProbeDeleter>;
-
-std::string LookUp(blkid_probe probe, const char* name)
+// The file system libblkid finds in what probe was set to, named as the detection expects.
+std::string ProbedName(blkid_probe probe)
 {
-    const char* value = nullptr;
-    std::size_t length = 0;
-    if (blkid_probe_lookup_value(probe, name, &value, &length) != 0 || value == nullptr)
+    blkid_probe_enable_superblocks(probe, 1);
+    blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_TYPE | BLKID_SUBLKS_VERSION);
+    blkid_probe_enable_partitions(probe, 0);
+    if (blkid_do_safeprobe(probe) != 0)
         return {};
-    // The length libblkid reports counts the terminating NUL.
-    return std::string(value, strnlen(value, length));
+    return FileSystemNameOf(BlkidValue(probe, "TYPE"), BlkidValue(probe, "VERSION"));
 }
 
 } // namespace
@@ -31,18 +23,21 @@ std::string ProbeFileSystemName(const std::string& path)
     // libblkid opens the device read-only, or probes the operation's descriptor when one is held
     // (a device this user may not open himself).
     const int shared = SessionDescriptorFor(path);
-    const Probe probe(shared >= 0 ? blkid_new_probe() : blkid_new_probe_from_filename(path.c_str()));
+    const BlkidProbe probe(shared >= 0 ? blkid_new_probe() : blkid_new_probe_from_filename(path.c_str()));
     if (!probe)
         return {};
     if (shared >= 0 && blkid_probe_set_device(probe.get(), shared, 0, 0) != 0)
         return {};
-    blkid_probe_enable_superblocks(probe.get(), 1);
-    blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_TYPE | BLKID_SUBLKS_VERSION);
-    blkid_probe_enable_partitions(probe.get(), 0);
-    if (blkid_do_safeprobe(probe.get()) != 0)
-        return {};
+    return ProbedName(probe.get());
+}
 
-    return FileSystemNameOf(LookUp(probe.get(), "TYPE"), LookUp(probe.get(), "VERSION"));
+std::string ProbeFileSystemNameAt(int descriptor, std::uint64_t offset, std::uint64_t size)
+{
+    const BlkidProbe probe(blkid_new_probe());
+    if (!probe || size == 0
+        || blkid_probe_set_device(probe.get(), descriptor, static_cast<blkid_loff_t>(offset), static_cast<blkid_loff_t>(size)) != 0)
+        return {};
+    return ProbedName(probe.get());
 }
 
 std::string FileSystemNameOf(std::string_view type, std::string_view version)

@@ -2,12 +2,17 @@
 // volume-information query of the file-system detection.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 // "FAT32" for vfat FAT32, "FAT" for vfat FAT16 or FAT12, "NTFS", "exFAT", any other type as
 // libblkid names it; "" when the device cannot be probed or holds nothing libblkid knows.
 std::string ProbeFileSystemName(const std::string& path);
+
+// The same for the size bytes from offset of an open descriptor (a partition of a disk or image),
+// probed through the descriptor, never beyond the range. size 0 gives "".
+std::string ProbeFileSystemNameAt(int descriptor, std::uint64_t offset, std::uint64_t size);
 
 // What udev's blkid recorded for a device in the udev database (ID_FS_TYPE, ID_FS_VERSION),
 // named as ProbeFileSystemName names it. Needs no right to open the device, so it classifies a

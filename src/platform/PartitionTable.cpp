@@ -64,8 +64,7 @@ void RefuseOverlaps(std::vector<Partition>& partitions, std::vector<RefusedParti
 // entries: libblkid would take either for a table.
 bool StartsWithVolume(int descriptor, std::uint64_t size)
 {
-    const std::string name = ProbeFileSystemNameAt(descriptor, 0, size);
-    return name == "FAT" || name == "FAT32" || name == "NTFS" || name == "exFAT";
+    return !ProbeFileSystemNameAt(descriptor, 0, size, true).empty();
 }
 
 } // namespace

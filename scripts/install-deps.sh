@@ -10,7 +10,7 @@ packages=(
   libblkid-dev libudev-dev libcurl4-openssl-dev
   libgtest-dev libbenchmark-dev
   clang
-  dosfstools mtools ntfs-3g
+  dosfstools mtools ntfs-3g exfatprogs exfat-fuse fdisk gdisk
   fp-utils desktop-file-utils appstream groff-base
   fonts-dejavu-core fonts-liberation2
   xvfb xdotool imagemagick

@@ -1,26 +1,22 @@
 #include "platform/FileSystemName.h"
 
-
-#include <blkid/blkid.h>
-
-#include <cstring>
-#include <memory>
+#include "platform/BlkidProbe.h"
 
 namespace {
 
-struct ProbeDeleter {
-    void operator()(blkid_probe probe) const { blkid_free_probe(probe); }
-};
-using Probe = std::unique_ptr<std::remove_pointer_t<blkid_probe>, ProbeDeleter>;
-
-std::string LookUp(blkid_probe probe, const char* name)
+// The file system libblkid finds in what probe was set to, named as the detection expects. With
+// scannableOnly, only the kinds the scans read are tried: a fraction of the probing.
+std::string ProbedName(blkid_probe probe, bool scannableOnly = false)
 {
-    const char* value = nullptr;
-    std::size_t length = 0;
-    if (blkid_probe_lookup_value(probe, name, &value, &length) != 0 || value == nullptr)
+    static const char* scannable[] = {"vfat", "ntfs", "exfat", nullptr};
+    blkid_probe_enable_superblocks(probe, 1);
+    if (scannableOnly)
+        blkid_probe_filter_superblocks_type(probe, BLKID_FLTR_ONLYIN, const_cast<char**>(scannable));
+    blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_TYPE | BLKID_SUBLKS_VERSION);
+    blkid_probe_enable_partitions(probe, 0);
+    if (blkid_do_safeprobe(probe) != 0)
         return {};
-    // The length libblkid reports counts the terminating NUL.
-    return std::string(value, strnlen(value, length));
+    return FileSystemNameOf(BlkidValue(probe, "TYPE"), BlkidValue(probe, "VERSION"));
 }
 
 } // namespace
@@ -31,16 +27,19 @@ std::string ProbeFileSystemName(const VolumeSource& source)
     // device this user may not open himself), from where the volume begins.
     if (!source.Holds())
         return {};
-    const Probe probe(blkid_new_probe());
+    const BlkidProbe probe(blkid_new_probe());
     if (!probe || blkid_probe_set_device(probe.get(), source.Descriptor(), static_cast<blkid_loff_t>(source.Offset()), 0) != 0)
         return {};
-    blkid_probe_enable_superblocks(probe.get(), 1);
-    blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_TYPE | BLKID_SUBLKS_VERSION);
-    blkid_probe_enable_partitions(probe.get(), 0);
-    if (blkid_do_safeprobe(probe.get()) != 0)
-        return {};
+    return ProbedName(probe.get());
+}
 
-    return FileSystemNameOf(LookUp(probe.get(), "TYPE"), LookUp(probe.get(), "VERSION"));
+std::string ProbeFileSystemNameAt(int descriptor, std::uint64_t offset, std::uint64_t size, bool scannableOnly)
+{
+    const BlkidProbe probe(blkid_new_probe());
+    if (!probe || size == 0
+        || blkid_probe_set_device(probe.get(), descriptor, static_cast<blkid_loff_t>(offset), static_cast<blkid_loff_t>(size)) != 0)
+        return {};
+    return ProbedName(probe.get(), scannableOnly);
 }
 
 std::string FileSystemNameOf(std::string_view type, std::string_view version)

@@ -69,7 +69,7 @@ public:
     void DeselectLabelClick();
     void PreviewItemClick();
 
-    // The result list: every find of one kind as its thumbnail and caption (ResultList.cpp). The
+    // The result list: every find of one kind as its thumbnail and caption (Unit1ResultList.cpp). The
     // n-th item stands for the n-th entry of the kind's section of FoundList.
     void FillPreviewList(std::string_view section, const ThumbnailList& images);
     void SetUpPreviewList();

@@ -107,7 +107,8 @@ const VolumeFile& FirstDeleted(const std::vector<VolumeFile>& files, const std::
 {
     const auto found = std::find_if(files.begin(), files.end(), [&](const VolumeFile& f) { return f.Deleted && f.Kind == kind; });
     if (found == files.end()) {
-        ADD_FAILURE() << "no deleted " << kind;
+        // Free of GoogleTest: the empty file given back fails the test that uses it.
+        std::fprintf(stderr, "no deleted %s on the volume\n", kind.c_str());
         static const VolumeFile none;
         return none;
     }

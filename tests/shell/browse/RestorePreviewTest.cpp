@@ -50,7 +50,7 @@ std::size_t RunBytesOf(const std::string& image)
 bool HoldsFind(const std::string& written, const std::string& image, const VolumeFile& file)
 {
     if (file.Kind == "jpg")
-        return ReadFileBytes(written) == ReadImageBytes(image, file.Offset, RunBytesOf(image));
+        return ReadFileBytes(written) == ReadFileRange(image, file.Offset, static_cast<std::size_t>(RunBytesOf(image)));
     return SamePixels(written, PicturePath(file));
 }
 

@@ -200,9 +200,13 @@ TEST(DetectFileSystem, BadInputNeverCrashes)
                                  WriteImage("noise.img", noise), WriteImage("short.img", Bytes(100, 'F'))};
     for (const std::string& path : paths) {
         TestVolume volume = UseVolume(path);
+        // None of them is a file system; a FAT read from them never holds more than the image,
+        // and no MFT record is found in them.
+        EXPECT_EQ(volume.Kind(), 0) << path;
         volume.LoadFat();
-        volume.LoadBitmap();
-        SUCCEED() << path;
+        EXPECT_LE(volume.Layout.FatImage.size(), std::filesystem::file_size(path)) << path;
+        EXPECT_FALSE(volume.LoadBitmap()) << path;
+        EXPECT_TRUE(volume.Layout.ClusterBitmap.empty()) << path;
     }
 }
 

@@ -97,6 +97,16 @@ public:
         }
     }
 
+    // As TakeOldest, never giving up: keepAlive runs between the short waits (a window's pump).
+    // nullopt only when nothing is pending.
+    std::optional<Result> TakeOldestKeepingAlive(const std::function<void()>& keepAlive)
+    {
+        return TakeOldest([&keepAlive] {
+            keepAlive();
+            return true;
+        });
+    }
+
     // As TakeOldest, without waiting: nullopt unless the oldest piece is done.
     std::optional<Result> TakeOldestIfDone()
     {

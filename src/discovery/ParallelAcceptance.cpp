@@ -51,14 +51,10 @@ void ParallelAcceptance::Offer(ImageKinds kinds, MemoryStream& stream, FoundClus
         finds_.AddFoundImage(kinds, stream, cluster);
         return;
     }
-    const auto alive = [&keepAlive] {
-        keepAlive();
-        return true;
-    };
     std::shared_ptr<MemoryStream> bytes;
     try {
         while (work_->Full()) {
-            if (std::optional<Decoded> oldest = work_->TakeOldest(alive))
+            if (std::optional<Decoded> oldest = work_->TakeOldestKeepingAlive(keepAlive))
                 Record(*oldest);
         }
         bytes = std::make_shared<MemoryStream>();
@@ -92,10 +88,6 @@ void ParallelAcceptance::Finish(const std::function<void()>& keepAlive) noexcept
 {
     if (!work_)
         return;
-    const auto alive = [&keepAlive] {
-        keepAlive();
-        return true;
-    };
-    while (std::optional<Decoded> oldest = work_->TakeOldest(alive))
+    while (std::optional<Decoded> oldest = work_->TakeOldestKeepingAlive(keepAlive))
         Record(*oldest);
 }

@@ -34,12 +34,8 @@ void OrderedRestore::Give(ImageKind kind, const FoundEntry& entry, const std::fu
         tally_.Count(WriteFind(volume_, own_->Pictures, kind, entry, target_, own_->Work));
         return;
     }
-    const auto alive = [&keepAlive] {
-        keepAlive();
-        return true;
-    };
     while (work_->Full()) {
-        if (std::optional<PendingWrite> oldest = work_->TakeOldest(alive))
+        if (std::optional<PendingWrite> oldest = work_->TakeOldestKeepingAlive(keepAlive))
             tally_.Count(FinishFindWrite(*oldest, target_));
     }
     work_->Give([this, kind, &entry](Writer& writer) {
@@ -59,10 +55,6 @@ void OrderedRestore::Finish(const std::function<void()>& keepAlive)
 {
     if (!work_)
         return;
-    const auto alive = [&keepAlive] {
-        keepAlive();
-        return true;
-    };
-    while (std::optional<PendingWrite> oldest = work_->TakeOldest(alive))
+    while (std::optional<PendingWrite> oldest = work_->TakeOldestKeepingAlive(keepAlive))
         tally_.Count(FinishFindWrite(*oldest, target_));
 }

@@ -201,7 +201,7 @@ TEST(ExfatBitmap, FindsTheBitmapOfTheActiveFatBeforeTheEndOfTheDirectory)
 
 // ---- entry sets ---------------------------------------------------------------------------------
 
-struct SetSpec {
+struct EntrySetFields {
     std::u16string Name;
     std::uint32_t Cluster = 40;
     std::uint64_t Length = 5000;
@@ -212,28 +212,28 @@ struct SetSpec {
 
 // A File entry set as a driver writes it (checksum over the live types); deleting clears InUse in
 // every entry and leaves the checksum.
-std::vector<Bytes> MakeEntrySet(const SetSpec& spec)
+std::vector<Bytes> MakeEntrySet(const EntrySetFields& fields)
 {
     std::vector<Bytes> set;
-    const std::size_t names = (spec.Name.size() + 14) / 15;
+    const std::size_t names = (fields.Name.size() + 14) / 15;
     Bytes file(32, 0);
     file[0] = 0x85;
     file[1] = static_cast<std::uint8_t>(1 + names);
-    PutLE(file, 4, spec.Attributes, 2);
+    PutLE(file, 4, fields.Attributes, 2);
     set.push_back(file);
-    Bytes stream = RawEntry(0xC0, spec.NoFatChain ? 0x03 : 0x01, spec.Cluster, spec.Length);
-    stream[3] = static_cast<std::uint8_t>(spec.Name.size());
-    PutLE(stream, 8, spec.Length, 8);
+    Bytes stream = RawEntry(0xC0, fields.NoFatChain ? 0x03 : 0x01, fields.Cluster, fields.Length);
+    stream[3] = static_cast<std::uint8_t>(fields.Name.size());
+    PutLE(stream, 8, fields.Length, 8);
     set.push_back(stream);
     for (std::size_t n = 0; n < names; ++n) {
         Bytes name(32, 0);
         name[0] = 0xC1;
-        for (std::size_t i = 0; i < 15 && n * 15 + i < spec.Name.size(); ++i)
-            PutLE(name, 2 + 2 * i, spec.Name[n * 15 + i], 2);
+        for (std::size_t i = 0; i < 15 && n * 15 + i < fields.Name.size(); ++i)
+            PutLE(name, 2 + 2 * i, fields.Name[n * 15 + i], 2);
         set.push_back(name);
     }
     PutLE(set[0], 2, ExfatEntrySetChecksum(JoinEntries(set)), 2);
-    if (spec.Deleted)
+    if (fields.Deleted)
         for (Bytes& entry : set)
             entry[0] &= 0x7F;
     return set;

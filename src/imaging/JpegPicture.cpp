@@ -363,9 +363,16 @@ bool CoefficientsFit(const jpeg_decompress_struct& info)
 // bound below, twice that, is never met by one. A picture whose end (EOI) lies in its bytes and
 // whose header claims more is a few bytes that cannot pay for their frame: decoding it would cost
 // time and memory for the frame, not for the bytes, so it is refused. A cut-off picture is not
-// judged by this (libjpeg decodes it, grey after its data; DecodeRows stops early on a single
-// scan). Arithmetic coding spends less than a bit on a likely block, so it is not bounded here.
+// judged by this bound (libjpeg decodes it, grey after its data; DecodeRows stops early on a
+// single scan). Arithmetic coding spends less than a bit on a likely block, so it is not bounded
+// here.
 constexpr std::uint64_t MostBlocksPerByte = 16;
+
+// A cut-off progressive or multi-scan picture cannot stop early: every coefficient is kept and
+// every block goes through the output, so its cost follows its frame. It may have the blocks its
+// bytes could hold, by the bound above, and this many more: a picture cut in its first scan still
+// decodes up to some 11 megapixels (4:2:0), tens of milliseconds, whatever its bytes.
+constexpr std::uint64_t FreeBlocksWhenCut = std::uint64_t{1} << 18;
 
 bool BytesCanHoldFrame(const jpeg_decompress_struct& info, std::span<const std::uint8_t> bytes)
 {
@@ -375,7 +382,10 @@ bool BytesCanHoldFrame(const jpeg_decompress_struct& info, std::span<const std::
     for (int i = 0; i < info.num_components; ++i)
         blocks += std::uint64_t{info.comp_info[i].width_in_blocks} * info.comp_info[i].height_in_blocks;
     const Framing framing = WalkJpegMarkers(bytes);
-    return framing.State != FramingState::Whole || blocks <= MostBlocksPerByte * framing.End;
+    if (framing.State == FramingState::Whole)
+        return blocks <= MostBlocksPerByte * framing.End;
+    const bool stopsEarly = !info.progressive_mode && info.comps_in_scan >= info.num_components;
+    return stopsEarly || blocks <= MostBlocksPerByte * bytes.size() + FreeBlocksWhenCut;
 }
 
 // The smallest libjpeg scale (n/8) at which both sides stay at least minimumSide, or the

@@ -213,7 +213,8 @@ Bytes CheapHeader(int side, bool progressive)
 
 // A few bytes cannot pay for a frame of hundreds of megapixels: every block of a scan costs at
 // least a bit. A picture whose end lies in its bytes and whose frame would need more is refused
-// without decoding; a cut-off one is decoded as before, grey after its data.
+// without decoding; a cut-off one is decoded as before, grey after its data, unless it is
+// progressive (nothing stops early) and its frame lies far past what its bytes could hold.
 TEST(JpegPicture, FrameItsBytesCannotHoldCostsNoDecode)
 {
     const Bytes data(4, 0x00);
@@ -227,6 +228,7 @@ TEST(JpegPicture, FrameItsBytesCannotHoldCostsNoDecode)
         {"whole, 16384 square", Concat({CheapHeader(16384, false), data, end}), false},
         {"whole, progressive", Concat({CheapHeader(11584, true), data, end}), false},
         {"cut off, progressive", Concat({CheapHeader(2048, true), data}), true},
+        {"cut off, progressive, 11584 square", Concat({CheapHeader(11584, true), data}), false},
         {"cut off, sequential", Concat({CheapHeader(16384, false), data}), true},
         // 16 x 16: six blocks in four bytes pay their way.
         {"whole, small", Concat({CheapHeader(16, false), data, end}), true},

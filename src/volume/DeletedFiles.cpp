@@ -124,13 +124,12 @@ struct PendingDirectory {
 
 } // namespace
 
-std::vector<DeletedFile> ListDeletedFatFiles(const OpenVolume& open)
+void ForEachDeletedFatFile(const OpenVolume& open, const DeletedFileVisit& visit)
 {
-    std::vector<DeletedFile> files;
     try {
         const auto volume = DescribeFat(open);
         if (!volume)
-            return files;
+            return;
         std::vector<bool> visited(volume->EndCluster, false);
         std::vector<PendingDirectory> pending;
         bool root = true;
@@ -171,12 +170,22 @@ std::vector<DeletedFile> ListDeletedFatFiles(const OpenVolume& open)
                 const std::uint64_t clusters = (entry.Size + volume->ClusterBytes - 1) / volume->ClusterBytes;
                 if (entry.StartCluster + clusters > volume->EndCluster)
                     continue;
-                files.push_back({entry.Name, entry.Size, {{entry.StartCluster, clusters}}, {}});
+                if (!visit(DeletedFile{entry.Name, entry.Size, {{entry.StartCluster, clusters}}, {}}))
+                    return;
             }
         }
     } catch (...) {
         // Out of memory on a huge volume: what was found so far stands.
     }
+}
+
+std::vector<DeletedFile> ListDeletedFatFiles(const OpenVolume& open)
+{
+    std::vector<DeletedFile> files;
+    ForEachDeletedFatFile(open, [&files](DeletedFile&& file) {
+        files.push_back(std::move(file));
+        return true;
+    });
     return files;
 }
 
@@ -283,6 +292,9 @@ std::optional<DeletedFile> DeletedFileOf(const NtfsVolume& volume, std::span<con
             break;
         if (run.FirstCluster >= volume.Clusters || run.Clusters > volume.Clusters - run.FirstCluster)
             return std::nullopt;
+        // A picture in more pieces than this is a damaged run list, not a file to read.
+        if (file.Extents.size() == MaxFileExtents)
+            return std::nullopt;
         const std::uint64_t take = std::min(needed, run.Clusters);
         file.Extents.push_back({run.FirstCluster, take});
         needed -= take;
@@ -292,16 +304,15 @@ std::optional<DeletedFile> DeletedFileOf(const NtfsVolume& volume, std::span<con
 
 } // namespace
 
-std::vector<DeletedFile> ListDeletedNtfsFiles(const OpenVolume& open)
+void ForEachDeletedNtfsFile(const OpenVolume& open, const DeletedFileVisit& visit)
 {
-    std::vector<DeletedFile> files;
     try {
         const auto volume = DescribeNtfs(open);
         if (!volume)
-            return files;
+            return;
         const auto extent = MftExtent(*volume);
         if (!extent)
-            return files;
+            return;
         const auto& [runs, records] = *extent;
 
         // The MFT is read in big pieces of whole clusters; a record may straddle two of them
@@ -331,14 +342,24 @@ std::vector<DeletedFile> ListDeletedNtfsFiles(const OpenVolume& open)
                         rest = rest.subspan(volume->RecordBytes);
                     }
                     ++seen;
-                    if (auto file = DeletedFileOf(*volume, record))
-                        files.push_back(std::move(*file));
+                    auto file = DeletedFileOf(*volume, record);
                     pending.clear();
+                    if (file && !visit(std::move(*file)))
+                        return;
                 }
             }
         }
     } catch (...) {
         // Out of memory on a huge volume: what was found so far stands.
     }
+}
+
+std::vector<DeletedFile> ListDeletedNtfsFiles(const OpenVolume& open)
+{
+    std::vector<DeletedFile> files;
+    ForEachDeletedNtfsFile(open, [&files](DeletedFile&& file) {
+        files.push_back(std::move(file));
+        return true;
+    });
     return files;
 }

@@ -8,6 +8,7 @@
 #include "volume/Unit0.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,31 @@ struct DeletedFile {
     std::vector<std::uint8_t> ResidentData;  // NTFS resident $DATA (Size bytes), else empty
 };
 
+// The most extents a listed file has: a record whose run list cuts its data into more pieces is
+// taken for damaged and skipped.
+inline constexpr std::size_t MaxFileExtents = 1024;
+
+// Called with each deleted file in turn; false ends the walk.
+using DeletedFileVisit = std::function<bool(DeletedFile&&)>;
+
 // Deleted files of the directories reachable from the root of a FAT16/FAT32 volume whose layout
 // LoadFatLayout loaded. One extent each: ceil(Size / cluster bytes) clusters from the
 // start cluster (a deleted file's FAT chain is gone). Entries with start cluster < 2, past the
 // volume, size 0, or damaged are skipped. Never throws.
 std::vector<DeletedFile> ListDeletedFatFiles(const OpenVolume& volume);
 
+// The same files, handed to visit one at a time as the directories are read, so that no more than
+// one file's extents are held at once. Never throws (an exception of visit ends the walk).
+void ForEachDeletedFatFile(const OpenVolume& volume, const DeletedFileVisit& visit);
+
 // Files of MFT records not in use (in-use flag clear, fix-ups valid) of an NTFS volume whose
 // layout LoadClusterBitmap loaded: the Win32 (or Win32&DOS, else POSIX) $FILE_NAME and the
 // unnamed $DATA: non-resident run list (sparse runs make the file skipped) with its real size, or
-// resident. Directories are skipped. Never throws.
+// resident. Directories are skipped, and so is a record whose data lies in more than
+// MaxFileExtents runs (damaged). Never throws.
 std::vector<DeletedFile> ListDeletedNtfsFiles(const OpenVolume& volume);
+
+// The same files, handed to visit one at a time as the MFT is read. A record whose data lies in
+// more than MaxFileExtents runs is skipped as damaged. Never throws (an exception of visit ends
+// the walk).
+void ForEachDeletedNtfsFile(const OpenVolume& volume, const DeletedFileVisit& visit);

@@ -5,8 +5,10 @@
 #include "discovery/PictureEnd.h"
 #include "discovery/ReadWindow.h"
 #include "discovery/ThoroughSignature.h"
+#include "discovery/WorkBudget.h"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <span>
 #include <vector>
@@ -24,6 +26,14 @@ public:
     explicit CarvingWalk(ThoroughContext& context) : c_(context), window_(context.Volume, context.Space) {}
 
     void Run()
+    {
+        budget_.Earn(std::min(CarvingHeadStartBytes, WorkPerFreeByte * c_.Work.FreeBytes));
+        Walk();
+        c_.Work.Carving = budget_.Spent();
+    }
+
+private:
+    void Walk()
     {
         const std::uint64_t first = c_.Space.First();
         const std::uint64_t total = c_.Space.End() - first;
@@ -59,7 +69,6 @@ public:
         }
     }
 
-private:
     // Moves runEnd_ on over the free clusters not taken by a named find that follow it, by at
     // most one step, so that a vast free stretch is measured as the walk gets there, not all at
     // once between two pumps. False when the cluster at runEnd_ is not such a cluster.
@@ -81,6 +90,7 @@ private:
         std::uint64_t Cluster;
         std::uint64_t Length;
         std::uint64_t MovedOn;
+        WorkBudget Budget;   // as it was once the candidate was paid for
     };
 
     struct CarvedGrade {
@@ -98,14 +108,28 @@ private:
                 return 1;
         }
         if (!window_.Covers(cluster)) {
-            window_.Reset(cluster);
+            // Right after the window it grows, so that the bytes of pictures still grading stay.
+            if (cluster != window_.End())
+                window_.Reset(cluster);
             const std::uint64_t count = std::min(chunkClusters_, runEnd_ - cluster);
             // Unreadable: passed over, as the default scans pass over a run they cannot read.
-            if (!window_.Extend(count))
-                return count;
+            if (!window_.Extend(count)) {
+                window_.Reset(cluster + count);
+                return Passed(count);
+            }
         }
-        window_.DropBefore(cluster);
-        return Candidate(cluster);
+        // Should the oldest picture on the threads not grade, the walk comes back to the cluster
+        // after its first; the bytes from there on are kept.
+        const std::uint64_t keep = pendingStarts_.empty() ? cluster : std::min(cluster, pendingStarts_.front() + 1);
+        window_.DropBefore(std::max(keep, window_.First()));
+        return Passed(Candidate(cluster));
+    }
+
+    // Each free cluster the walk passes earns its share of the work.
+    std::uint64_t Passed(std::uint64_t clusters)
+    {
+        budget_.Earn(clusters * c_.Space.ClusterBytes() * WorkPerFreeByte);
+        return clusters;
     }
 
     // Tests the candidate at cluster and follows it when it is one; the clusters to move on by.
@@ -123,13 +147,15 @@ private:
         // start is then tried right after its first, so no picture behind it is passed over.
         const std::uint64_t movedOn = followed.EndUnknown ? 1 : ClustersFor(followed.Length, clusterBytes);
 
+        budget_.Spend(followed.Length);
         if (grading_) {
             // Graded on the threads while the walk goes on as if it grades; should it not, the
             // walk comes back to the cluster after it.
             std::vector<std::uint8_t> bytes(picture.begin(), picture.end());
             ++pendingCount_;
             pendingBytes_ += bytes.size();
-            const CarvedCandidate candidate{*kind, cluster, followed.Length, movedOn};
+            pendingStarts_.push_back(cluster);
+            const CarvedCandidate candidate{*kind, cluster, followed.Length, movedOn, budget_};
             grading_->Give([candidate, bytes = std::move(bytes), endFound = followed.EndFound](PictureObjects& pictures) {
                 CarvedGrade grade{candidate, std::nullopt, {}};
                 grade.Graded = GradePicture(pictures, candidate.Kind, bytes, endFound, grade.Decoded);
@@ -152,13 +178,20 @@ private:
 
     // Follows the picture starting at cluster over the clusters after it, reading more as its
     // end walk asks. Sets stopped_ when a stop is confirmed meanwhile.
+    // The walk and the decoding after it are paid from the budget: the walk goes no further than
+    // a third of what is left (its growing reads walk its bytes twice at most, the decoder once),
+    // and always one cluster, which the cluster passed more than pays for. A picture cut there is
+    // graded as one cut off.
     Followed Follow(ImageKind kind, std::uint64_t cluster)
     {
         const std::uint64_t clusterBytes = c_.Space.ClusterBytes();
+        const std::uint64_t most = std::min(ThoroughPictureCap, std::max(clusterBytes, budget_.Left() / 3));
         Followed followed;
         for (;;) {
-            const std::span<const std::uint8_t> bytes = window_.From(cluster);
+            std::span<const std::uint8_t> bytes = window_.From(cluster);
+            bytes = bytes.first(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), most)));
             const PictureEnd end = FindPictureEnd(kind, bytes);
+            budget_.Spend(end.Reached);
             if (end.State == PictureEndState::Found) {
                 followed.Length = std::min<std::uint64_t>(end.End, bytes.size());
                 followed.EndFound = true;
@@ -169,9 +202,9 @@ private:
                 followed.Length = followed.EndUnknown ? bytes.size() : end.End;
                 return followed;
             }
-            // Cut off by the end of the free run or by the cap.
-            if (bytes.size() >= ThoroughPictureCap || (window_.End() >= runEnd_ && !LengthenRun())) {
-                followed.Length = std::min<std::uint64_t>(bytes.size(), ThoroughPictureCap);
+            // Cut off by the end of the free run, by the cap or by the budget.
+            if (bytes.size() >= most || (window_.End() >= runEnd_ && !LengthenRun())) {
+                followed.Length = bytes.size();
                 return followed;
             }
             if (c_.Stopped()) {
@@ -181,7 +214,7 @@ private:
             // Growing reads: the walk is redone over twice the bytes, so its total cost stays linear.
             const std::uint64_t held = window_.End() - cluster;
             const std::uint64_t more = std::min({std::max(held, chunkClusters_), runEnd_ - window_.End(),
-                                                 ClustersFor(ThoroughPictureCap, clusterBytes) + 1 - held});
+                                                 ClustersFor(most, clusterBytes) + 1 - held});
             if (!window_.Extend(more)) {
                 followed.Length = bytes.size();
                 return followed;
@@ -222,18 +255,29 @@ private:
         const CarvedCandidate& candidate = grade.Candidate;
         --pendingCount_;
         pendingBytes_ -= candidate.Length;
+        pendingStarts_.pop_front();
         if (grade.Graded) {
             RecordCarved(candidate.Kind, candidate.Cluster, candidate.Length, *grade.Graded, grade.Decoded);
             return;
         }
         if (candidate.MovedOn == 1)
             return;
+        // Back to the walk of one thread: the work given since is undone, and the candidate
+        // moved the walk on by one cluster.
+        budget_ = candidate.Budget;
+        Passed(1);
         grading_->DropAll();
         pendingCount_ = 0;
         pendingBytes_ = 0;
         walkAt_ = candidate.Cluster + 1;
-        runEnd_ = walkAt_;       // measured afresh from there
-        window_.Reset(walkAt_);  // read afresh from there
+        pendingStarts_.clear();
+        // The run as measured still holds (carved finds take no clusters), and the window kept
+        // the bytes from the candidate on: nothing is measured or read again unless it had to be
+        // read afresh meanwhile.
+        if (walkAt_ >= runEnd_)
+            runEnd_ = walkAt_;
+        if (!window_.Covers(walkAt_))
+            window_.Reset(walkAt_);
     }
 
     ThoroughContext& c_;
@@ -249,6 +293,8 @@ private:
     std::optional<OrderedWork<PictureObjects, CarvedGrade>> grading_;
     std::size_t pendingCount_ = 0;
     std::uint64_t pendingBytes_ = 0;
+    std::deque<std::uint64_t> pendingStarts_;   // the first cluster of each, oldest first
+    WorkBudget budget_;
 };
 
 } // namespace

@@ -4,62 +4,134 @@
 #include "discovery/OrderedWork.h"
 #include "discovery/PictureEnd.h"
 #include "discovery/ThoroughSignature.h"
+#include "discovery/WorkBudget.h"
 #include "volume/DeletedFiles.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <optional>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 namespace {
 
+// Named files remembered as read, by their extents, so that entries claiming the same bytes read
+// and grade them once; beyond this many the rest are only paid for by the budget.
+constexpr std::size_t MaxRememberedExtents = std::size_t{1} << 18;
+
 class NamedFilePass {
 public:
-    explicit NamedFilePass(ThoroughContext& context) : c_(context) {}
+    explicit NamedFilePass(ThoroughContext& context) : c_(context)
+    {
+        budget_.Earn(WorkPerFreeByte * c_.Work.FreeBytes);
+    }
 
     // Deleted files whose clusters are all still free and whose bytes are a picture, recorded in
-    // the order the file system lists them. False once a stop is confirmed.
+    // the order the file system lists them. The list is read twice, first for what its files
+    // weigh on the gauge, so that only a few files are held at once. False once a stop is
+    // confirmed.
     bool Run()
     {
-        std::vector<DeletedFile> files;
-        try {
-            files = c_.Volume.Layout().FileSystemKind == FileSystemKind::Ntfs ? ListDeletedNtfsFiles(c_.Volume)
-                                                                             : ListDeletedFatFiles(c_.Volume);
-        } catch (const std::exception&) {
-            // Without the list the carving walk still finds the pictures, nameless.
-        }
-        for (const DeletedFile& file : files)
+        ForEachFile([this](DeletedFile&& file) {
             c_.NamedBytes += GaugeBytes(file);
-        if (c_.Jobs > 1 && files.size() > 1) {
-            if (const auto done = NamedFilesOnThreads(files))
+            return true;
+        });
+        if (c_.Jobs > 1) {
+            if (const auto done = NamedFilesOnThreads())
                 return *done;
         }
         std::vector<std::uint8_t> bytes;
         std::uint64_t done = 0;
-        for (DeletedFile& file : files) {
-            if (c_.Stopped())
+        bool stopped = false;
+        ForEachFile([&](DeletedFile&& file) {
+            if (c_.Stopped()) {
+                stopped = true;
                 return false;
+            }
             c_.GaugeAt(done);
             done += GaugeBytes(file);
             // Reading a file that a find already holds would only be wasted.
-            if (!file.ResidentData.empty() || !ExtentsTaken(file.Extents, file.Size)) {
+            if (Admit(file) && (!file.ResidentData.empty() || !ExtentsTaken(file.Extents, Wanted(file)))) {
                 NamedFind named = GradeNamedFile(file, bytes, c_.Finds.Pictures());
                 RecordNamed(named);
             }
-        }
-        return true;
+            return true;
+        });
+        return !stopped;
     }
 
 private:
+    template <typename Visit>
+    void ForEachFile(Visit visit) const
+    {
+        if (c_.Volume.Layout().FileSystemKind == FileSystemKind::Ntfs)
+            ForEachDeletedNtfsFile(c_.Volume, visit);
+        else
+            ForEachDeletedFatFile(c_.Volume, visit);
+    }
+
     // What a named file weighs on the gauge: the bytes read for it at most.
     static std::uint64_t GaugeBytes(const DeletedFile& file) { return std::min<std::uint64_t>(file.Size, ThoroughPictureCap); }
 
-    // A named file graded: the find, unless it is none, with its decoded picture.
+    // The bytes read of a file: its size, cut at the cap and at the free space (a size claimed far
+    // past it could not lie in free clusters anyway).
+    std::uint64_t Wanted(const DeletedFile& file) const
+    {
+        return std::min({file.Size, ThoroughPictureCap, c_.Work.FreeBytes});
+    }
+
+    // Whether a file is to be read and graded, decided in list order on this thread so that the
+    // finds do not depend on the threads: its clusters are free, no earlier entry claimed the same
+    // bytes (it would only read and grade them again, to the same end), and the budget pays for
+    // reading, walking and decoding it.
+    bool Admit(const DeletedFile& file)
+    {
+        const std::uint64_t wanted = Wanted(file);
+        if (wanted == 0)
+            return false;
+        if (file.ResidentData.empty()) {
+            if (file.Extents.empty() || !ExtentsFree(file.Extents, wanted))
+                return false;
+            const std::uint64_t key = ExtentsKey(file.Extents, wanted);
+            if (remembered_.contains(key))
+                return false;
+            if (remembered_.size() < MaxRememberedExtents)
+                remembered_.insert(key);
+        }
+        const std::uint64_t cost = 3 * wanted;
+        if (cost > budget_.Left())
+            return false;
+        budget_.Spend(cost);
+        return true;
+    }
+
+    // The first wanted bytes of the extents, as a 64-bit FNV-1a hash of where they lie.
+    std::uint64_t ExtentsKey(const std::vector<FileExtent>& extents, std::uint64_t wanted) const
+    {
+        std::uint64_t hash = 0xcbf29ce484222325ull;
+        const auto mix = [&hash](std::uint64_t value) {
+            for (int i = 0; i < 8; ++i) {
+                hash ^= (value >> (8 * i)) & 0xFF;
+                hash *= 0x100000001b3ull;
+            }
+        };
+        mix(wanted);
+        for (const FileExtent& extent : ExtentsFor(extents, wanted)) {
+            mix(extent.FirstCluster);
+            mix(extent.Clusters);
+        }
+        return hash;
+    }
+
+    // A named file graded: the find, unless it is none, with its decoded picture, and the bytes
+    // read, walked and decoded for it.
     struct NamedFind {
         std::optional<ThoroughFind> Find;
         PixelBitmap Decoded;
+        std::uint64_t Work = 0;
     };
 
     // What a thread that grades named files keeps from one to the next.
@@ -71,30 +143,50 @@ private:
     // The files are read and graded on c_.Jobs threads of their own while this one pumps and
     // records each in list order as soon as it is ready, so the finds are the same as on one
     // thread. nullopt when no thread could be started; else false once a stop is confirmed.
-    std::optional<bool> NamedFilesOnThreads(const std::vector<DeletedFile>& files)
+    std::optional<bool> NamedFilesOnThreads()
     {
         OrderedWork<NamedState, NamedFind> work(c_.Jobs);
         if (!work.Running())
             return std::nullopt;
         // A few files ahead per thread keep them busy; more would only hold finds in memory.
         const std::size_t ahead = 4 * static_cast<std::size_t>(c_.Jobs);
-        std::size_t given = 0;
+        std::deque<std::uint64_t> weights;   // on the gauge, of each file given, oldest first
         std::uint64_t done = 0;
-        for (std::size_t taken = 0; taken < files.size(); ++taken) {
-            for (; given < files.size() && given - taken < ahead; ++given) {
-                const DeletedFile* file = &files[given];
-                work.Give([this, file](NamedState& state) { return GradeNamedFile(*file, state.Bytes, state.Pictures); });
-            }
+        std::uint64_t passed = 0;            // the weight of files passed over since the last one given
+        const auto takeOldest = [&] {
             if (c_.Stopped())
                 return false;
             c_.GaugeAt(done);
-            done += GaugeBytes(files[taken]);
+            done += weights.front();
+            weights.pop_front();
             std::optional<NamedFind> named = work.TakeOldest([this] { return !c_.Stopped(); });
             if (!named)
                 return false;
             RecordNamed(*named);
-        }
-        return true;
+            return true;
+        };
+        bool stopped = false;
+        ForEachFile([&](DeletedFile&& file) {
+            if (c_.Stopped()) {
+                stopped = true;
+                return false;
+            }
+            if (!Admit(file)) {
+                passed += GaugeBytes(file);
+                return true;
+            }
+            weights.push_back(passed + GaugeBytes(file));
+            passed = 0;
+            work.Give([this, file = std::move(file)](NamedState& state) {
+                return GradeNamedFile(file, state.Bytes, state.Pictures);
+            });
+            if (weights.size() >= ahead && !takeOldest())
+                stopped = true;
+            return !stopped;
+        });
+        while (!stopped && !weights.empty())
+            stopped = !takeOldest();
+        return !stopped;
     }
 
     // Reads a deleted file whose clusters are all still free, cuts it at its picture's end and
@@ -103,18 +195,19 @@ private:
     {
         NamedFind named;
         try {
-            const std::uint64_t wanted = std::min<std::uint64_t>(file.Size, ThoroughPictureCap);
+            const std::uint64_t wanted = Wanted(file);
             std::uint64_t firstCluster = 0;
             if (!file.ResidentData.empty()) {
                 bytes.assign(file.ResidentData.begin(),
                              file.ResidentData.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(wanted, file.ResidentData.size())));
             } else {
-                if (wanted == 0 || file.Extents.empty() || !ExtentsFree(file.Extents, wanted))
-                    return named;
+                // Admitted: wanted is above 0 and its clusters are free.
                 firstCluster = file.Extents.front().FirstCluster;
                 // The first cluster tells whether the rest is worth reading.
+                named.Work += std::min(wanted, c_.Space.ClusterBytes());
                 if (!ReadExtents(file.Extents, std::min(wanted, c_.Space.ClusterBytes()), bytes) || !ThoroughSignature(bytes))
                     return named;
+                named.Work += wanted;
                 if (!ReadExtents(file.Extents, wanted, bytes))
                     return named;
             }
@@ -125,6 +218,7 @@ private:
             const PictureEnd end = FindPictureEnd(*kind, bytes);
             const bool endFound = end.State == PictureEndState::Found;
             const std::uint64_t length = endFound ? std::min<std::uint64_t>(end.End, bytes.size()) : bytes.size();
+            named.Work += end.Reached + length;
             const auto graded = GradePicture(pictures, *kind, std::span(bytes.data(), static_cast<std::size_t>(length)),
                                              endFound, named.Decoded);
             if (!graded)
@@ -147,6 +241,7 @@ private:
     // Records a graded named file unless an earlier find holds one of its clusters.
     void RecordNamed(NamedFind& named)
     {
+        c_.Work.Named += named.Work;
         if (!named.Find)
             return;
         for (const FileExtent& extent : named.Find->Record.Extents)
@@ -226,6 +321,8 @@ private:
     }
 
     ThoroughContext& c_;
+    WorkBudget budget_;
+    std::unordered_set<std::uint64_t> remembered_;   // ExtentsKey of each file admitted
 };
 
 } // namespace

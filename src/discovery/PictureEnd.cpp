@@ -18,11 +18,11 @@ PictureEnd FindPictureEnd(ImageKind kind, std::span<const std::uint8_t> bytes)
     }
     switch (framing.State) {
     case FramingState::Whole:
-        return {PictureEndState::Found, framing.End};
+        return {PictureEndState::Found, framing.End, framing.Reached};
     case FramingState::Short:
-        return {PictureEndState::NeedMore, 0};
+        return {PictureEndState::NeedMore, 0, framing.Reached};
     case FramingState::Broken:
         break;
     }
-    return {PictureEndState::Broken, 0};
+    return {PictureEndState::Broken, 0, framing.Reached};
 }

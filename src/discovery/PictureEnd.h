@@ -13,6 +13,7 @@ enum class PictureEndState { Found, NeedMore, Broken };
 struct PictureEnd {
     PictureEndState State = PictureEndState::Broken;
     std::size_t End = 0;   // Found: offset just past the picture's last byte
+    std::size_t Reached = 0;   // how far the walk read: End, where it broke, or bytes.size()
 };
 
 // Walks the structure of the picture of kind starting at bytes[0] with the walk its picture class

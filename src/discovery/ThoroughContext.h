@@ -8,6 +8,7 @@
 #include "discovery/ScanHost.h"
 #include "discovery/TakenClusters.h"
 #include "discovery/ThoroughRecord.h"
+#include "discovery/WorkBudget.h"
 #include "imaging/PixelBitmap.h"
 #include "volume/Unit0.h"
 
@@ -53,4 +54,5 @@ public:
     const FreeClusters Space;
     TakenClusters Taken;
     std::uint64_t NamedBytes = 0;   // what the named files weigh on the gauge
+    ThoroughWork Work;              // the free bytes, and what each pass did for them
 };

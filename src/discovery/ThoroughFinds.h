@@ -7,6 +7,7 @@
 #include "discovery/FoundImages.h"
 #include "discovery/ScanHost.h"
 #include "discovery/ThoroughRecord.h"
+#include "discovery/WorkBudget.h"
 #include "volume/Unit0.h"
 
 // Scans a volume that PrepareFind made Ready, in thorough mode: first the deleted files whose
@@ -19,4 +20,7 @@
 // With jobs above 1 the named files, and then the carved pictures, are graded on that many
 // threads of their own while the calling one walks, pumps and records them in order: the finds
 // are the same as with one.
-void RunThoroughFind(const OpenVolume& volume, ScanHost& host, FoundImages& finds, int jobs = 1) noexcept;
+// Whatever the content, the bytes walked, read by name and decoded stay within MostWorkPerFreeByte
+// times the free bytes (WorkBudget.h); work, when given, receives what was done.
+void RunThoroughFind(const OpenVolume& volume, ScanHost& host, FoundImages& finds, int jobs = 1,
+                     ThoroughWork* work = nullptr) noexcept;

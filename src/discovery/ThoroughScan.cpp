@@ -5,13 +5,24 @@
 
 #include <exception>
 
-void RunThoroughFind(const OpenVolume& volume, ScanHost& host, FoundImages& finds, int jobs) noexcept
+void RunThoroughFind(const OpenVolume& volume, ScanHost& host, FoundImages& finds, int jobs, ThoroughWork* work) noexcept
 {
     try {
         ThoroughContext context(volume, host, finds, jobs);
         const FreeClusters& space = context.Space;
         if (space.End() <= space.First())
             return;
+        context.Work.FreeBytes = CountFreeBytes(space);
+        // Whatever way the scan ends, the caller hears what it did.
+        struct Report {
+            const ThoroughWork& Done;
+            ThoroughWork* To;
+            ~Report()
+            {
+                if (To)
+                    *To = Done;
+            }
+        } report{context.Work, work};
         // Known before the named files are read, so that a stop among them reports the size.
         host.ScanPosition(0, (space.End() - space.First()) * space.ClusterBytes());
         if (!RunNamedFilePass(context))

@@ -7,14 +7,12 @@
 
 namespace {
 
-constexpr Framing Short{FramingState::Short, 0, 0};
-constexpr Framing Broken{FramingState::Broken, 0, 0};
-
 // Bytes that match a start as far as they go may still become a picture.
 Framing ShortOrBroken(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> start)
 {
     const std::size_t n = std::min(bytes.size(), start.size());
-    return std::equal(start.begin(), start.begin() + static_cast<std::ptrdiff_t>(n), bytes.begin()) ? Short : Broken;
+    const bool matches = std::equal(start.begin(), start.begin() + static_cast<std::ptrdiff_t>(n), bytes.begin());
+    return {matches ? FramingState::Short : FramingState::Broken, 0, 0, n};
 }
 
 std::uint32_t BigEndian32(const std::uint8_t* p)
@@ -163,13 +161,13 @@ Framing WalkJpegMarkers(std::span<const std::uint8_t> bytes)
     for (;;) {
         // A marker: 0xFF, any 0xFF fill bytes, its code. Anything else here is damage.
         if (position >= bytes.size())
-            return Short;
+            return {FramingState::Short, 0, 0, bytes.size()};
         if (bytes[position] != 0xFF)
-            return Broken;
+            return {FramingState::Broken, 0, 0, position};
         while (position < bytes.size() && bytes[position] == 0xFF)
             ++position;
         if (position >= bytes.size())
-            return Short;
+            return {FramingState::Short, 0, 0, bytes.size()};
         const std::uint8_t code = bytes[position++];
         FramingState state = FramingState::Whole;
         switch (ClassifyMarker(code)) {
@@ -177,10 +175,10 @@ Framing WalkJpegMarkers(std::span<const std::uint8_t> bytes)
             break;
         case JpegMarker::End:
             // An EOI inside an APPn segment (an Exif thumbnail's) was skipped with the segment.
-            return scan ? Framing{FramingState::Whole, position, 0} : Broken;
+            return scan ? Framing{FramingState::Whole, position, 0, position} : Framing{FramingState::Broken, 0, 0, position};
         case JpegMarker::Frame:
             if (frame)
-                return Broken;
+                return {FramingState::Broken, 0, 0, position};
             frame = true;
             state = SkipSegment(bytes, position);
             break;
@@ -189,17 +187,17 @@ Framing WalkJpegMarkers(std::span<const std::uint8_t> bytes)
             break;
         case JpegMarker::Scan:
             if (!frame)
-                return Broken;
+                return {FramingState::Broken, 0, 0, position};
             state = SkipSegment(bytes, position);
             if (state == FramingState::Whole && !SkipEntropyData(bytes, position))
-                return Short;
+                return {FramingState::Short, 0, 0, bytes.size()};
             scan = true;
             break;
         case JpegMarker::Unknown:
-            return Broken;
+            return {FramingState::Broken, 0, 0, position};
         }
         if (state != FramingState::Whole)
-            return {state, 0, 0};
+            return {state, 0, 0, state == FramingState::Short ? bytes.size() : position};
     }
 }
 
@@ -212,20 +210,20 @@ Framing WalkPngChunks(std::span<const std::uint8_t> bytes)
     std::uint64_t data = 0;
     for (;;) {
         if (bytes.size() - position < 8)
-            return Short;
+            return {FramingState::Short, 0, 0, bytes.size()};
         const std::uint8_t* chunk = bytes.data() + position;
         const std::uint32_t length = BigEndian32(chunk);
         const std::uint8_t* type = chunk + 4;
         if (length > 0x7FFFFFFFu || !IsChunkTypeLetter(type[0]) || !IsChunkTypeLetter(type[1]) ||
             !IsChunkTypeLetter(type[2]) || !IsChunkTypeLetter(type[3]))
-            return Broken;
+            return {FramingState::Broken, 0, 0, position};
         if (bytes.size() - position - 8 < std::uint64_t{length} + 4)
-            return Short;
+            return {FramingState::Short, 0, 0, bytes.size()};
         position += std::size_t{length} + 12;
         if (TypeIs(type, "IDAT"))
             data += length;
         if (TypeIs(type, "IEND"))
-            return CrcMatches(chunk, length) ? Framing{FramingState::Whole, position, data} : Broken;
+            return CrcMatches(chunk, length) ? Framing{FramingState::Whole, position, data, position} : Framing{FramingState::Broken, 0, 0, position};
     }
 }
 
@@ -253,42 +251,42 @@ Framing WalkGifBlocks(std::span<const std::uint8_t> bytes)
     // The version (three bytes), then the logical screen: width, height, flags, background, aspect.
     constexpr std::size_t HeaderBytes = 6 + 7;
     if (bytes.size() < HeaderBytes)
-        return Short;
+        return {FramingState::Short, 0, 0, bytes.size()};
     std::size_t position = HeaderBytes;
     if (!SkipColorTable(bytes, position, bytes[10]))
-        return Short;
+        return {FramingState::Short, 0, 0, bytes.size()};
 
     bool image = false;
     for (;;) {
         if (position >= bytes.size())
-            return Short;
+            return {FramingState::Short, 0, 0, bytes.size()};
         switch (bytes[position++]) {
         case 0x2C: {  // image: left, top, width, height, flags; a colour table; the code size
             constexpr std::size_t DescriptorBytes = 9;
             if (bytes.size() - position < DescriptorBytes)
-                return Short;
+                return {FramingState::Short, 0, 0, bytes.size()};
             const std::uint8_t flags = bytes[position + 8];
             position += DescriptorBytes;
             if (!SkipColorTable(bytes, position, flags) || position >= bytes.size())
-                return Short;
+                return {FramingState::Short, 0, 0, bytes.size()};
             if (bytes[position++] > MaxLzwCodeSize)
-                return Broken;
+                return {FramingState::Broken, 0, 0, position};
             if (!SkipSubBlocks(bytes, position))
-                return Short;
+                return {FramingState::Short, 0, 0, bytes.size()};
             image = true;
             break;
         }
         case 0x21:  // extension: its label, then sub-blocks
             if (position >= bytes.size())
-                return Short;
+                return {FramingState::Short, 0, 0, bytes.size()};
             ++position;
             if (!SkipSubBlocks(bytes, position))
-                return Short;
+                return {FramingState::Short, 0, 0, bytes.size()};
             break;
         case 0x3B:
-            return image ? Framing{FramingState::Whole, position, 0} : Broken;
+            return image ? Framing{FramingState::Whole, position, 0, position} : Framing{FramingState::Broken, 0, 0, position};
         default:
-            return Broken;
+            return {FramingState::Broken, 0, 0, position};
         }
     }
 }

@@ -19,6 +19,7 @@ struct Framing {
     FramingState State = FramingState::Broken;
     std::size_t End = 0;         // Whole: offset just past the picture's last byte
     std::uint64_t DataBytes = 0; // Whole: bytes of compressed image data (a PNG's IDAT chunks)
+    std::size_t Reached = 0;     // how far the walk got: End, where it broke, or bytes.size()
 };
 
 // JPEG: SOI, then marker segments by their lengths (so an Exif thumbnail's EOI inside APP1 does

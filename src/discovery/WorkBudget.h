@@ -1,0 +1,45 @@
+// How much work the thorough scan may do: bytes walked by the end walks, read by name and handed
+// to the decoders, kept linear in the volume's free space whatever its content. A volume whose
+// clusters all chain on into each other (or whose entries all claim the same stretch) would
+// otherwise make every candidate walk and decode up to the picture cap again.
+#pragma once
+
+#include "discovery/FreeClusters.h"
+
+#include <algorithm>
+#include <cstdint>
+
+// What one byte of free space pays for, in each of the two passes.
+inline constexpr std::uint64_t WorkPerFreeByte = 8;
+
+// The carving walk starts with this much in hand (at most WorkPerFreeByte times the free space),
+// so that the first pictures of a volume may be followed to the cap before the walk has earned it.
+inline constexpr std::uint64_t CarvingHeadStartBytes = std::uint64_t{128} << 20;
+
+// The whole scan stays within this many times the free bytes: the named pass its own
+// WorkPerFreeByte, the carving walk its head start and WorkPerFreeByte per free byte it passes.
+inline constexpr std::uint64_t MostWorkPerFreeByte = 3 * WorkPerFreeByte;
+
+// What the two passes did, in bytes; for the tests and the fuzzer.
+struct ThoroughWork {
+    std::uint64_t FreeBytes = 0;
+    std::uint64_t Named = 0;
+    std::uint64_t Carving = 0;
+};
+
+// The free bytes of space: the clusters it marks free times their size.
+std::uint64_t CountFreeBytes(const FreeClusters& space);
+
+// A credit of bytes of work: earned, spent, and what is left. A copy is a snapshot that can be
+// put back when work is undone.
+class WorkBudget {
+public:
+    void Earn(std::uint64_t bytes) { earned_ += bytes; }
+    void Spend(std::uint64_t bytes) { spent_ += bytes; }
+    std::uint64_t Left() const { return earned_ > spent_ ? earned_ - spent_ : 0; }
+    std::uint64_t Spent() const { return spent_; }
+
+private:
+    std::uint64_t earned_ = 0;
+    std::uint64_t spent_ = 0;
+};

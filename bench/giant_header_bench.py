@@ -7,8 +7,7 @@ from its header.
 usage: giant_header_bench.py [--size MIB] [--cluster BYTES] [--kinds K,...] [--limit SECONDS]
                              QUILLORY_CLI
 
-Defaults: a 128 MiB FAT16 volume of 4 KiB clusters, every kind of giant header in turn but
-progressivecut (a cut-off progressive JPEG is still decoded in full: see the generator). A run that
+Defaults: a 128 MiB FAT16 volume of 4 KiB clusters, every kind of giant header in turn. A run that
 takes longer than --limit (default 1800 s) is stopped and reported as such. Per mode: wall and CPU
 time, finds, the time per candidate cluster and peak memory. The volume is built once into
 bench/cache/.
@@ -50,7 +49,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--size", type=int, default=128)
     parser.add_argument("--cluster", type=int, default=4096)
-    parser.add_argument("--kinds", default="jpeg,jpegcut,progressive,png,gif")
+    parser.add_argument("--kinds", default="jpeg,jpegcut,progressive,progressivecut,png,gif")
     parser.add_argument("--limit", type=float, default=1800)
     parser.add_argument("cli")
     options = parser.parse_args()

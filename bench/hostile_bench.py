@@ -15,6 +15,7 @@ built once into bench/cache/.
 import argparse
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -42,12 +43,12 @@ def measured(args, limit):
     with tempfile.NamedTemporaryFile("r") as peak_file:
         start = time.perf_counter()
         process = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak_file.name] + args,
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
         finished = True
         try:
             out, _ = process.communicate(timeout=limit)
         except subprocess.TimeoutExpired:
-            process.terminate()   # time passes it on and still writes the peak
+            os.killpg(process.pid, signal.SIGKILL)   # time and the scan under it
             out, _ = process.communicate()
             finished = False
         wall = time.perf_counter() - start

@@ -93,15 +93,18 @@ private:
         if (wanted == 0)
             return false;
         if (file.ResidentData.empty()) {
-            if (file.Extents.empty() || !ExtentsFree(file.Extents, wanted))
+            if (file.Extents.empty())
                 return false;
             const std::uint64_t key = ExtentsKey(file.Extents, wanted);
             if (remembered_.contains(key))
                 return false;
             if (remembered_.size() < MaxRememberedExtents)
                 remembered_.insert(key);
+            if (!ExtentsFree(file.Extents, wanted))
+                return false;
         }
-        const std::uint64_t cost = 3 * wanted;
+        // Its first cluster, then all of it, read; walked to its end; decoded.
+        const std::uint64_t cost = 4 * wanted;
         if (cost > budget_.Left())
             return false;
         budget_.Spend(cost);

@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace hostile_walk {
 
 std::string HostileVolume(const std::string& name, const std::string& which, const std::string& size, int cluster)
 {
@@ -140,4 +140,4 @@ TEST(HostileWalk, EntriesClaimingOneExtentAreReadOnce)
     }
 }
 
-} // namespace
+} // namespace hostile_walk

@@ -90,7 +90,8 @@ private:
         std::uint64_t Cluster;
         std::uint64_t Length;
         std::uint64_t MovedOn;
-        WorkBudget Budget;   // as it was once the candidate was paid for
+        WorkBudget Budget;          // as it was once the candidate was paid for
+        std::uint64_t WindowEnd;    // where the window ended once it was followed
     };
 
     struct CarvedGrade {
@@ -155,7 +156,7 @@ private:
             ++pendingCount_;
             pendingBytes_ += bytes.size();
             pendingStarts_.push_back(cluster);
-            const CarvedCandidate candidate{*kind, cluster, followed.Length, movedOn, budget_};
+            const CarvedCandidate candidate{*kind, cluster, followed.Length, movedOn, budget_, window_.End()};
             grading_->Give([candidate, bytes = std::move(bytes), endFound = followed.EndFound](PictureObjects& pictures) {
                 CarvedGrade grade{candidate, std::nullopt, {}};
                 grade.Graded = GradePicture(pictures, candidate.Kind, bytes, endFound, grade.Decoded);
@@ -271,13 +272,8 @@ private:
         pendingBytes_ = 0;
         walkAt_ = candidate.Cluster + 1;
         pendingStarts_.clear();
-        // The run as measured still holds (carved finds take no clusters), and the window kept
-        // the bytes from the candidate on: nothing is measured or read again unless it had to be
-        // read afresh meanwhile.
-        if (walkAt_ >= runEnd_)
-            runEnd_ = walkAt_;
-        if (!window_.Covers(walkAt_))
-            window_.Reset(walkAt_);
+        runEnd_ = walkAt_;       // measured afresh from there
+        window_.Reset(walkAt_);  // read afresh from there
     }
 
     ThoroughContext& c_;

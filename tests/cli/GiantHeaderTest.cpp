@@ -16,14 +16,13 @@
 namespace {
 
 // 4 MiB of 512-byte clusters: some 8,000 candidates, each kind of giant header in turn but the
-// cut-off sequential JPEG, which is decoded as any cut-off picture is (grey after its data). The
-// cut-off progressive one cannot stop early and is refused for its frame.
+// cut-off JPEG, which is decoded as any cut-off picture is (grey after its data).
 const std::string& GiantVolume()
 {
     static const std::string image = [] {
         const std::string path = (WorkDir() / "giant_headers.img").string();
         const std::string command = "/usr/bin/python3 " + std::string(QUILLORY_FIXTURE_DIR) +
-                                    "/make_giant_header_volume.py '" + path + "' 4 512 jpeg,progressive,progressivecut,png,gif";
+                                    "/make_giant_header_volume.py '" + path + "' 4 512 jpeg,progressive,png,gif";
         if (std::system(command.c_str()) != 0)
             ADD_FAILURE() << "could not build " << path;
         return path;

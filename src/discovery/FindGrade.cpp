@@ -20,6 +20,15 @@ Decoded DecodeAndNote(Picture& picture, MemoryStream& stream, PixelBitmap& decod
     return {true, picture.LoadWarned()};
 }
 
+// PNG: read row by row, keeping only the rows the views read.
+Decoded DecodeAndNote(PngPicture& picture, MemoryStream& stream, PixelBitmap& decoded)
+{
+    if (!picture.LoadFromStream(stream, PngKeep::ShownRows) || picture.Empty() ||
+        !picture.ToBitmap(decoded, LatestFindViewSide) || decoded.Empty())
+        return {};
+    return {true, picture.LoadWarned()};
+}
+
 // JPEG: every scan and the markers up to EOI are read too, so that damage in a scan the small
 // view does not need still counts. The data decides the same way: libjpeg only warns there.
 Decoded DecodeAndNote(JpegPicture& picture, MemoryStream& stream, PixelBitmap& decoded)

@@ -14,6 +14,13 @@ bool DecodeInto(Picture& picture, MemoryStream& stream, PixelBitmap& decoded)
         && picture.ToBitmap(decoded, LatestFindViewSide) && !decoded.Empty();
 }
 
+// A PNG is read row by row, keeping only what is shown of it.
+bool DecodeInto(PngPicture& picture, MemoryStream& stream, PixelBitmap& decoded, bool shownPictures)
+{
+    return picture.LoadFromStream(stream, shownPictures ? PngKeep::ShownRows : PngKeep::Nothing) && !picture.Empty()
+        && picture.ToBitmap(decoded, LatestFindViewSide) && !decoded.Empty();
+}
+
 std::string DecimalText(FoundCluster cluster)
 {
     char text[16];
@@ -41,7 +48,8 @@ std::int32_t FoundImages::TotalCount() const
     return counts_[0] + counts_[1] + counts_[2];
 }
 
-bool DecodeCandidate(PictureObjects& pictures, ImageKinds kinds, MemoryStream& stream, PixelBitmap& decoded) noexcept
+bool DecodeCandidate(PictureObjects& pictures, ImageKinds kinds, MemoryStream& stream, PixelBitmap& decoded,
+                     bool shownPictures) noexcept
 {
     if (kinds.Empty())
         return false;
@@ -50,7 +58,7 @@ bool DecodeCandidate(PictureObjects& pictures, ImageKinds kinds, MemoryStream& s
             return false;
         if (kinds.Has(ImageKind::Gif) && !DecodeInto(pictures.Gif, stream, decoded))
             return false;
-        if (kinds.Has(ImageKind::Png) && !DecodeInto(pictures.Png, stream, decoded))
+        if (kinds.Has(ImageKind::Png) && !DecodeInto(pictures.Png, stream, decoded, shownPictures))
             return false;
         return true;
     } catch (const std::exception&) {
@@ -60,7 +68,7 @@ bool DecodeCandidate(PictureObjects& pictures, ImageKinds kinds, MemoryStream& s
 
 bool FoundImages::AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept
 {
-    if (!DecodeCandidate(pictures_, kinds, stream, decoded_))
+    if (!DecodeCandidate(pictures_, kinds, stream, decoded_, ShowsPictures()))
         return false;
     RecordFind(kinds, decoded_, cluster);
     return true;

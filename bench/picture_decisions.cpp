@@ -88,7 +88,8 @@ struct Pictures {
     PngPicture Png;
 };
 
-// A scan's load: a PNG keeps only the rows its views read. Built against a tree whose picture
+// A scan's load: a PNG keeps only the rows its views read, a GIF its first frame's pixels. Built
+// against a tree whose picture
 // classes load only whole pictures, with -DPICTURE_DECISIONS_WHOLE_LOADS.
 template <typename Picture>
 bool ScanLoad(Picture& picture, MemoryStream& stream)
@@ -96,6 +97,8 @@ bool ScanLoad(Picture& picture, MemoryStream& stream)
 #ifndef PICTURE_DECISIONS_WHOLE_LOADS
     if constexpr (std::is_same_v<Picture, PngPicture>)
         return picture.LoadFromStream(stream, PngKeep::ShownRows);
+    if constexpr (std::is_same_v<Picture, GifPicture>)
+        return picture.LoadFromStream(stream, GifKeep::FirstFrame);
 #endif
     return picture.LoadFromStream(stream);
 }

@@ -43,8 +43,8 @@ Decoded DecodeAndNote(JpegPicture& picture, MemoryStream& stream, PixelBitmap& d
 // blocks do not reach the trailer is turned away before decoding.
 Decoded DecodeAndNote(GifPicture& picture, MemoryStream& stream, PixelBitmap& decoded)
 {
-    if (!picture.LoadFromStream(stream) || picture.Empty() || !picture.ToBitmap(decoded, LatestFindViewSide) ||
-        decoded.Empty())
+    if (!picture.LoadFromStream(stream, GifKeep::FirstFrame) || picture.Empty() ||
+        !picture.ToBitmap(decoded, LatestFindViewSide) || decoded.Empty())
         return {};
     return {true, false};
 }

@@ -14,6 +14,19 @@ bool DecodeInto(Picture& picture, MemoryStream& stream, PixelBitmap& decoded)
         && picture.ToBitmap(decoded, LatestFindViewSide) && !decoded.Empty();
 }
 
+// A GIF keeps the pixels of its first frame only, for the views; where no picture is shown, none,
+// and its bitmap is only its size: every row zero, costing no memory.
+bool DecodeInto(GifPicture& picture, MemoryStream& stream, PixelBitmap& decoded, bool shownPictures)
+{
+    if (shownPictures)
+        return picture.LoadFromStream(stream, GifKeep::FirstFrame) && !picture.Empty()
+            && picture.ToBitmap(decoded, LatestFindViewSide) && !decoded.Empty();
+    if (!picture.LoadFromStream(stream, GifKeep::Nothing) || picture.Empty())
+        return false;
+    SizeZeroed(decoded, picture.Width(), picture.Height());
+    return !decoded.Empty();
+}
+
 // A PNG is read row by row, keeping only what is shown of it.
 bool DecodeInto(PngPicture& picture, MemoryStream& stream, PixelBitmap& decoded, bool shownPictures)
 {
@@ -56,7 +69,7 @@ bool DecodeCandidate(PictureObjects& pictures, ImageKinds kinds, MemoryStream& s
     try {
         if (kinds.Has(ImageKind::Jpg) && !DecodeInto(pictures.Jpeg, stream, decoded))
             return false;
-        if (kinds.Has(ImageKind::Gif) && !DecodeInto(pictures.Gif, stream, decoded))
+        if (kinds.Has(ImageKind::Gif) && !DecodeInto(pictures.Gif, stream, decoded, shownPictures))
             return false;
         if (kinds.Has(ImageKind::Png) && !DecodeInto(pictures.Png, stream, decoded, shownPictures))
             return false;

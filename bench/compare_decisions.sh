@@ -34,7 +34,8 @@ older_build=$cache/older-build-$(printf %s "$older" | md5sum | cut -c1-8)
 cmake -S "$older" -B "$older_build" -DCMAKE_BUILD_TYPE=Release -DQUILLORY_BUILD_GUI=OFF \
   -DQUILLORY_BUILD_TESTS=OFF -DQUILLORY_BUILD_BENCH=OFF >/dev/null
 cmake --build "$older_build" --target quillory_imaging -j2 >/dev/null
-g++ -std=c++20 -O2 -I"$older/src" "$here/picture_decisions.cpp" "$older_build/src/libquillory_imaging.a" \
+# An older tree's PNG class may know only whole loads; what the views read is compared either way.
+g++ -std=c++20 -O2 -DPICTURE_DECISIONS_WHOLE_LOADS -I"$older/src" "$here/picture_decisions.cpp" "$older_build/src/libquillory_imaging.a" \
   -ljpeg -lpng -lgif -lz -o "$cache/picture_decisions_older"
 cmake --build "$build" --target picture_decisions -j2 >/dev/null
 

@@ -11,14 +11,17 @@
 #include "imaging/MemoryStream.h"
 #include "imaging/PixelBitmap.h"
 #include "imaging/PngPicture.h"
+#include "imaging/ViewFit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <unistd.h>
@@ -44,6 +47,35 @@ std::string Describe(const PixelBitmap& bitmap)
     return text;
 }
 
+// What a scan's views show of its decode: the 80x80 thumbnail as it is stretched, and the rows of
+// the bitmap the latest-find view's bilinear fit reads (two around each sample, one more each
+// side). A decoder may leave the other rows of a large bitmap empty.
+std::string DescribeShown(const PixelBitmap& bitmap)
+{
+    PixelBitmap thumbnail;
+    FillWhite(thumbnail, 80, 80);
+    StretchDraw(bitmap, thumbnail);
+    const int height = bitmap.PixelHeight;
+    const int width = bitmap.PixelWidth;
+    const int drawn = FitInView(bitmap.Width, bitmap.Height, 100).Height;
+    std::vector<bool> read(static_cast<std::size_t>(std::max(height, 0)), false);
+    for (int i = 0; i < drawn && height > 0; ++i) {
+        const long long row = static_cast<long long>(std::floor((i + 0.5) * height / drawn - 0.5));
+        for (long long r = row - 1; r <= row + 2; ++r)
+            read[static_cast<std::size_t>(std::clamp<long long>(r, 0, height - 1))] = true;
+    }
+    std::uint64_t rows = 14695981039346656037ull;
+    for (int y = 0; y < height; ++y)
+        if (read[static_cast<std::size_t>(y)])
+            rows = Digest(bitmap.Pixels.data() + static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width) * 4, rows);
+    char text[128];
+    std::snprintf(text, sizeof text, "%dx%d@%dx%d:thumbnail %016llx:view %016llx", bitmap.Width, bitmap.Height,
+                  bitmap.PixelWidth, bitmap.PixelHeight,
+                  static_cast<unsigned long long>(Digest(thumbnail.Pixels.data(), thumbnail.Pixels.size() * 4)),
+                  static_cast<unsigned long long>(rows));
+    return text;
+}
+
 std::vector<std::uint8_t> ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -56,11 +88,25 @@ struct Pictures {
     PngPicture Png;
 };
 
+// A scan's load: a PNG keeps only the rows its views read, a GIF its first frame's pixels. Built
+// against a tree whose picture
+// classes load only whole pictures, with -DPICTURE_DECISIONS_WHOLE_LOADS.
+template <typename Picture>
+bool ScanLoad(Picture& picture, MemoryStream& stream)
+{
+#ifndef PICTURE_DECISIONS_WHOLE_LOADS
+    if constexpr (std::is_same_v<Picture, PngPicture>)
+        return picture.LoadFromStream(stream, PngKeep::ShownRows);
+    if constexpr (std::is_same_v<Picture, GifPicture>)
+        return picture.LoadFromStream(stream, GifKeep::FirstFrame);
+#endif
+    return picture.LoadFromStream(stream);
+}
+
 template <typename Picture>
 bool DecodeInto(Picture& picture, MemoryStream& stream, PixelBitmap& bitmap, int minimumSide)
 {
-    return picture.LoadFromStream(stream) && !picture.Empty() && picture.ToBitmap(bitmap, minimumSide) &&
-           !bitmap.Empty();
+    return ScanLoad(picture, stream) && !picture.Empty() && picture.ToBitmap(bitmap, minimumSide) && !bitmap.Empty();
 }
 
 // The scan's decode of one candidate: JPG, GIF, PNG in that order, one stream, no rewinding.
@@ -76,7 +122,7 @@ std::string ScanDecision(Pictures& pictures, const std::vector<std::uint8_t>& by
         accepted = DecodeInto(pictures.Gif, stream, bitmap, 100);
     if (accepted && (kinds & 4))
         accepted = DecodeInto(pictures.Png, stream, bitmap, 100);
-    return accepted ? Describe(bitmap) : "-";
+    return accepted ? DescribeShown(bitmap) : "-";
 }
 
 // What a restore writes: the bytes (JPEG, GIF) or the pixels they decode to (PNG, re-encoded).

@@ -40,6 +40,8 @@ public:
     void AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept override;
 
     void FindRecorded(ImageKind kind, const FoundEntry& entry, FoundCluster cluster, const PixelBitmap& picture) override;
+    // A find line shows the picture's size only.
+    bool ShowsPictures() const override { return false; }
 
 protected:
     // The stdout line (without its newline) for a find just recorded.

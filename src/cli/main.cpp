@@ -48,11 +48,13 @@ constexpr const char* Help =
 int main(int argc, char** argv)
 {
     // The decoders allocate and free buffers of several MiB for candidate after candidate (the
-    // coefficients of a progressive JPEG, the rows of a PNG). glibc would map each of them afresh
-    // and the kernel fault and zero it in page by page; kept in the heap, they are reused. Both
-    // limits are needed: setting either one alone stops glibc from raising them by itself.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    // coefficients of a progressive JPEG above all). Kept in the heap they would be reused, but
+    // every thread's heap would hold its largest for good; mapped afresh from 4 MiB on, they
+    // cost their page faults and are given back at once, so the memory stays near what the
+    // pictures in hand need. Both limits are set: either one alone stops glibc from raising
+    // them by itself.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
 
     IgnoreClosedPipe();
     std::vector<std::string_view> args(argv + 1, argv + argc);

@@ -157,14 +157,16 @@ private:
             pendingBytes_ += bytes.size();
             pendingStarts_.push_back(cluster);
             const CarvedCandidate candidate{*kind, cluster, followed.Length, movedOn, budget_, window_.End()};
-            grading_->Give([candidate, bytes = std::move(bytes), endFound = followed.EndFound](PictureObjects& pictures) {
+            grading_->Give([candidate, bytes = std::move(bytes), endFound = followed.EndFound,
+                            shown = c_.Finds.ShowsPictures()](PictureObjects& pictures) {
                 CarvedGrade grade{candidate, std::nullopt, {}};
-                grade.Graded = GradePicture(pictures, candidate.Kind, bytes, endFound, grade.Decoded);
+                grade.Graded = GradePicture(pictures, candidate.Kind, bytes, endFound, grade.Decoded, shown);
                 return grade;
             });
             return movedOn;
         }
-        const auto graded = GradePicture(c_.Finds.Pictures(), *kind, picture, followed.EndFound, decoded_);
+        const auto graded =
+            GradePicture(c_.Finds.Pictures(), *kind, picture, followed.EndFound, decoded_, c_.Finds.ShowsPictures());
         if (!graded)
             return 1;
         RecordCarved(*kind, cluster, followed.Length, *graded, decoded_);

@@ -12,7 +12,7 @@ struct Decoded {
 };
 
 template <typename Picture>
-Decoded DecodeAndNote(Picture& picture, MemoryStream& stream, PixelBitmap& decoded)
+Decoded DecodeAndNote(Picture& picture, MemoryStream& stream, PixelBitmap& decoded, bool)
 {
     if (!picture.LoadFromStream(stream) || picture.Empty() || !picture.ToBitmap(decoded, LatestFindViewSide) ||
         decoded.Empty())
@@ -20,9 +20,18 @@ Decoded DecodeAndNote(Picture& picture, MemoryStream& stream, PixelBitmap& decod
     return {true, picture.LoadWarned()};
 }
 
+// PNG: read row by row, keeping only the rows the views read.
+Decoded DecodeAndNote(PngPicture& picture, MemoryStream& stream, PixelBitmap& decoded, bool shownPictures)
+{
+    if (!picture.LoadFromStream(stream, shownPictures ? PngKeep::ShownRows : PngKeep::Nothing) || picture.Empty() ||
+        !picture.ToBitmap(decoded, LatestFindViewSide) || decoded.Empty())
+        return {};
+    return {true, picture.LoadWarned()};
+}
+
 // JPEG: every scan and the markers up to EOI are read too, so that damage in a scan the small
 // view does not need still counts. The data decides the same way: libjpeg only warns there.
-Decoded DecodeAndNote(JpegPicture& picture, MemoryStream& stream, PixelBitmap& decoded)
+Decoded DecodeAndNote(JpegPicture& picture, MemoryStream& stream, PixelBitmap& decoded, bool)
 {
     if (!picture.LoadFromStream(stream) || picture.Empty() || !picture.ToBitmap(decoded, LatestFindViewSide, true) ||
         decoded.Empty())
@@ -32,21 +41,27 @@ Decoded DecodeAndNote(JpegPicture& picture, MemoryStream& stream, PixelBitmap& d
 
 // giflib has no warnings: any fault, a short read included, fails the load, and a GIF whose
 // blocks do not reach the trailer is turned away before decoding.
-Decoded DecodeAndNote(GifPicture& picture, MemoryStream& stream, PixelBitmap& decoded)
+Decoded DecodeAndNote(GifPicture& picture, MemoryStream& stream, PixelBitmap& decoded, bool shownPictures)
 {
-    if (!picture.LoadFromStream(stream) || picture.Empty() || !picture.ToBitmap(decoded, LatestFindViewSide) ||
-        decoded.Empty())
+    if (!shownPictures) {
+        if (!picture.LoadFromStream(stream, GifKeep::Nothing) || picture.Empty())
+            return {};
+        SizeZeroed(decoded, picture.Width(), picture.Height());
+        return {!decoded.Empty(), false};
+    }
+    if (!picture.LoadFromStream(stream, GifKeep::FirstFrame) || picture.Empty() ||
+        !picture.ToBitmap(decoded, LatestFindViewSide) || decoded.Empty())
         return {};
     return {true, false};
 }
 
 template <typename Picture>
 std::optional<GradedPicture> Grade(Picture& picture, std::span<const std::uint8_t> bytes, bool endFound,
-                                   PixelBitmap& decoded)
+                                   PixelBitmap& decoded, bool shownPictures)
 {
     MemoryStream stream;
     stream.Assign(bytes);
-    const Decoded result = DecodeAndNote(picture, stream, decoded);
+    const Decoded result = DecodeAndNote(picture, stream, decoded, shownPictures);
     if (!result.Accepted)
         return std::nullopt;
     const FindGrade grade = endFound && !result.Warned ? FindGrade::Complete : FindGrade::Damaged;
@@ -61,16 +76,16 @@ std::string_view GradeName(FindGrade grade)
 }
 
 std::optional<GradedPicture> GradePicture(PictureObjects& pictures, ImageKind kind, std::span<const std::uint8_t> bytes,
-                                          bool endFound, PixelBitmap& decoded) noexcept
+                                          bool endFound, PixelBitmap& decoded, bool shownPictures) noexcept
 {
     try {
         switch (kind) {
         case ImageKind::Jpg:
-            return Grade(pictures.Jpeg, bytes, endFound, decoded);
+            return Grade(pictures.Jpeg, bytes, endFound, decoded, shownPictures);
         case ImageKind::Gif:
-            return Grade(pictures.Gif, bytes, endFound, decoded);
+            return Grade(pictures.Gif, bytes, endFound, decoded, shownPictures);
         case ImageKind::Png:
-            return Grade(pictures.Png, bytes, endFound, decoded);
+            return Grade(pictures.Png, bytes, endFound, decoded, shownPictures);
         }
     } catch (const std::exception&) {
         // Out of memory on a hostile header drops the candidate, as in the default scan.

@@ -25,7 +25,8 @@ struct GradedPicture {
 // Complete when endFound and the decoder reported no warning (libjpeg emit_message warnings such
 // as corrupt data / premature end, libpng warnings or benign errors, giflib short reads);
 // Damaged when it decodes with warnings or endFound is false. nullopt when it does not decode.
-// Fills decoded (scaled as the default scan scales, for views and thumbnails) and reports the
+// Fills decoded (scaled as the default scan scales, for views and thumbnails; without
+// shownPictures a PNG or GIF gives only its size, as DecodeCandidate does) and reports the
 // picture's own width and height.
 std::optional<GradedPicture> GradePicture(PictureObjects& pictures, ImageKind kind,
-    std::span<const std::uint8_t> bytes, bool endFound, PixelBitmap& decoded) noexcept;
+    std::span<const std::uint8_t> bytes, bool endFound, PixelBitmap& decoded, bool shownPictures = true) noexcept;

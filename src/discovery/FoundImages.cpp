@@ -14,6 +14,26 @@ bool DecodeInto(Picture& picture, MemoryStream& stream, PixelBitmap& decoded)
         && picture.ToBitmap(decoded, LatestFindViewSide) && !decoded.Empty();
 }
 
+// A GIF keeps the pixels of its first frame only, for the views; where no picture is shown, none,
+// and its bitmap is only its size: every row zero, costing no memory.
+bool DecodeInto(GifPicture& picture, MemoryStream& stream, PixelBitmap& decoded, bool shownPictures)
+{
+    if (shownPictures)
+        return picture.LoadFromStream(stream, GifKeep::FirstFrame) && !picture.Empty()
+            && picture.ToBitmap(decoded, LatestFindViewSide) && !decoded.Empty();
+    if (!picture.LoadFromStream(stream, GifKeep::Nothing) || picture.Empty())
+        return false;
+    SizeZeroed(decoded, picture.Width(), picture.Height());
+    return !decoded.Empty();
+}
+
+// A PNG is read row by row, keeping only what is shown of it.
+bool DecodeInto(PngPicture& picture, MemoryStream& stream, PixelBitmap& decoded, bool shownPictures)
+{
+    return picture.LoadFromStream(stream, shownPictures ? PngKeep::ShownRows : PngKeep::Nothing) && !picture.Empty()
+        && picture.ToBitmap(decoded, LatestFindViewSide) && !decoded.Empty();
+}
+
 std::string DecimalText(FoundCluster cluster)
 {
     char text[16];
@@ -41,16 +61,17 @@ std::int32_t FoundImages::TotalCount() const
     return counts_[0] + counts_[1] + counts_[2];
 }
 
-bool DecodeCandidate(PictureObjects& pictures, ImageKinds kinds, MemoryStream& stream, PixelBitmap& decoded) noexcept
+bool DecodeCandidate(PictureObjects& pictures, ImageKinds kinds, MemoryStream& stream, PixelBitmap& decoded,
+                     bool shownPictures) noexcept
 {
     if (kinds.Empty())
         return false;
     try {
         if (kinds.Has(ImageKind::Jpg) && !DecodeInto(pictures.Jpeg, stream, decoded))
             return false;
-        if (kinds.Has(ImageKind::Gif) && !DecodeInto(pictures.Gif, stream, decoded))
+        if (kinds.Has(ImageKind::Gif) && !DecodeInto(pictures.Gif, stream, decoded, shownPictures))
             return false;
-        if (kinds.Has(ImageKind::Png) && !DecodeInto(pictures.Png, stream, decoded))
+        if (kinds.Has(ImageKind::Png) && !DecodeInto(pictures.Png, stream, decoded, shownPictures))
             return false;
         return true;
     } catch (const std::exception&) {
@@ -60,7 +81,7 @@ bool DecodeCandidate(PictureObjects& pictures, ImageKinds kinds, MemoryStream& s
 
 bool FoundImages::AddFoundImage(ImageKinds kinds, MemoryStream& stream, FoundCluster cluster) noexcept
 {
-    if (!DecodeCandidate(pictures_, kinds, stream, decoded_))
+    if (!DecodeCandidate(pictures_, kinds, stream, decoded_, ShowsPictures()))
         return false;
     RecordFind(kinds, decoded_, cluster);
     return true;

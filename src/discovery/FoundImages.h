@@ -11,6 +11,7 @@
 #include "imaging/MemoryStream.h"
 #include "imaging/PixelBitmap.h"
 #include "imaging/PngPicture.h"
+#include "imaging/ViewFit.h"
 
 #include <array>
 #include <cstdint>
@@ -18,15 +19,15 @@
 #include <string>
 #include <string_view>
 
-// Side of the square thumbnails and of the latest-find views.
-inline constexpr int ThumbnailSide = 80;
-inline constexpr int LatestFindViewSide = 100;
-
 // Where the finds are shown. The main window keeps views, count labels and thumbnail lists;
 // quillory-cli prints a line per find and keeps no thumbnails. Every call has a do-nothing default.
 class FoundView {
 public:
     virtual ~FoundView() = default;
+
+    // False when neither latest-find views nor thumbnails are shown: a decode then keeps no
+    // pixels of a large picture, only its size.
+    virtual bool ShowsPictures() const { return true; }
 
     // The latest-find view of kind shows a copy of picture (decoded for a 100x100 view; Width and
     // Height are the picture's own size).
@@ -53,8 +54,10 @@ struct PictureObjects {
 // The acceptance test of a candidate: decodes it from the stream's position with each kind of
 // kinds in the order JPG, GIF, PNG, without rewinding between them, into decoded (scaled for the
 // latest-find view). False when kinds is empty or any decoder rejects the data, finds the picture
-// empty or cannot convert it. Touches nothing but its arguments; never throws.
-bool DecodeCandidate(PictureObjects& pictures, ImageKinds kinds, MemoryStream& stream, PixelBitmap& decoded) noexcept;
+// empty or cannot convert it. Touches nothing but its arguments; never throws. A PNG fills only
+// the rows of decoded that the thumbnail and the view read, or none without shownPictures.
+bool DecodeCandidate(PictureObjects& pictures, ImageKinds kinds, MemoryStream& stream, PixelBitmap& decoded,
+                     bool shownPictures = true) noexcept;
 
 class FoundImages {
 public:
@@ -62,6 +65,7 @@ public:
     explicit FoundImages(const std::string& findListPath, FoundView* view = nullptr);
 
     void SetView(FoundView* view) { view_ = view; }
+    bool ShowsPictures() const { return !view_ || view_->ShowsPictures(); }
 
     // Decodes the candidate from the stream's position, for each kind of kinds in the order JPG,
     // GIF, PNG without rewinding between them, and records it under every kind when all decode.

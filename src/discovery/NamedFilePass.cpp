@@ -223,7 +223,7 @@ private:
             const std::uint64_t length = endFound ? std::min<std::uint64_t>(end.End, bytes.size()) : bytes.size();
             named.Work += end.Reached + length;
             const auto graded = GradePicture(pictures, *kind, std::span(bytes.data(), static_cast<std::size_t>(length)),
-                                             endFound, named.Decoded);
+                                             endFound, named.Decoded, c_.Finds.ShowsPictures());
             if (!graded)
                 return named;
 

@@ -59,11 +59,11 @@ void ParallelAcceptance::Offer(ImageKinds kinds, MemoryStream& stream, FoundClus
         }
         bytes = std::make_shared<MemoryStream>();
         std::swap(*bytes, stream);
-        work_->Give([bytes, kinds, cluster](PictureObjects& pictures) {
+        work_->Give([bytes, kinds, cluster, shown = finds_.ShowsPictures()](PictureObjects& pictures) {
             Decoded decoded;
             decoded.Kinds = kinds;
             decoded.Cluster = cluster;
-            decoded.Accepted = DecodeCandidate(pictures, kinds, *bytes, decoded.Picture);
+            decoded.Accepted = DecodeCandidate(pictures, kinds, *bytes, decoded.Picture, shown);
             return decoded;
         });
     } catch (const std::exception&) {

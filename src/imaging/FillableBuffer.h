@@ -1,6 +1,10 @@
 // Buffers that a decoder or a volume read fills completely: growing them leaves the new elements
-// as they are instead of zeroing them, which would only cost time and page faults.
+// as they are instead of zeroing them, which would only cost time and page faults. A large buffer
+// is mapped from the system on its own, so its pages cost memory only once written: a picture
+// bitmap whose rows are written only where a view reads them stays as small as those rows.
 #pragma once
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -17,9 +21,34 @@ struct DefaultInitAllocator : std::allocator<T> {
         using other = DefaultInitAllocator<U>;
     };
 
+    // From this size on, a buffer is mapped on its own: zero, committed page by page as written,
+    // and given back whole when freed.
+    static constexpr std::size_t MappedBytes = std::size_t{1} << 20;
+
     DefaultInitAllocator() noexcept = default;
     template <typename U>
     DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t count)
+    {
+        if (count > static_cast<std::size_t>(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes < MappedBytes)
+            return std::allocator<T>::allocate(count);
+        void* place = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (place == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<T*>(place);
+    }
+
+    void deallocate(T* place, std::size_t count) noexcept
+    {
+        if (count * sizeof(T) < MappedBytes)
+            std::allocator<T>::deallocate(place, count);
+        else
+            ::munmap(place, count * sizeof(T));
+    }
 
     // Default-initialisation: nothing is written for a trivial type.
     template <typename U>

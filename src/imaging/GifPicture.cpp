@@ -3,6 +3,8 @@
 #include "imaging/FileOutput.h"
 #include "imaging/PictureLimits.h"
 #include "imaging/PictureStructure.h"
+#include "imaging/ShownRows.h"
+#include "imaging/ViewFit.h"
 
 #include <gif_lib.h>
 
@@ -171,6 +173,7 @@ struct GifPicture::Decoded {
     GifColorTable GlobalColors;
     std::vector<GifFrame> Frames;
     std::vector<GifExtension> TrailingExtensions;  // after the last image, before the trailer
+    GifKeep Kept = GifKeep::EveryFrame;  // frames without it have no raster
 };
 
 GifPicture::GifPicture() = default;
@@ -186,7 +189,10 @@ std::uint64_t MostLzwPixels(std::size_t bytes)
     return (std::uint64_t{bytes} * 8 * 4096 + 11) / 12;
 }
 
-bool ReadFrame(GifFileType* gif, const GifColorTable& global, std::size_t& rasterBytes, GifFrame& frame)
+// With keepRaster false the rows are read (and checked) one at a time into a line of their own
+// and dropped; the frame keeps no raster.
+bool ReadFrame(GifFileType* gif, const GifColorTable& global, std::size_t& rasterBytes, GifFrame& frame,
+               bool keepRaster)
 {
     if (DGifGetImageDesc(gif) == GIF_ERROR)
         return false;
@@ -212,6 +218,11 @@ bool ReadFrame(GifFileType* gif, const GifColorTable& global, std::size_t& raste
     if (frame.LocalColors.Colors.empty() && global.Colors.empty())
         return false;
 
+    if (!keepRaster) {
+        FillableBuffer<std::uint8_t> line(static_cast<std::size_t>(frame.Width));
+        return ForEachStoredRow(frame.Height, frame.Interlace,
+                                [&](int) { return DGifGetLine(gif, line.data(), frame.Width) != GIF_ERROR; });
+    }
     frame.Raster.resize(size);
     return ForEachStoredRow(frame.Height, frame.Interlace, [&](int y) {
         return DGifGetLine(gif, frame.Raster.data() + static_cast<std::size_t>(y) * frame.Width, frame.Width) !=
@@ -221,7 +232,7 @@ bool ReadFrame(GifFileType* gif, const GifColorTable& global, std::size_t& raste
 
 }  // namespace
 
-bool GifPicture::LoadFromStream(MemoryStream& stream)
+bool GifPicture::LoadFromStream(MemoryStream& stream, GifKeep keep)
 {
     decoded_.reset();
     if (!GifBlocksReachTrailer(stream.Remaining()))
@@ -243,6 +254,7 @@ bool GifPicture::LoadFromStream(MemoryStream& stream)
         picture->Background = gif->SBackGroundColor;
         picture->AspectByte = gif->AspectByte;
         picture->GlobalColors = CopyColorTable(gif->SColorMap);
+        picture->Kept = keep;
 
         std::vector<GifExtension> pending;
         std::size_t rasterBytes = 0;
@@ -261,7 +273,9 @@ bool GifPicture::LoadFromStream(MemoryStream& stream)
                 if (picture->Frames.size() >= MaxFrames)
                     return false;
                 GifFrame frame;
-                if (!ReadFrame(gif.get(), picture->GlobalColors, rasterBytes, frame))
+                const bool keepRaster = keep == GifKeep::EveryFrame ||
+                                        (keep == GifKeep::FirstFrame && picture->Frames.empty());
+                if (!ReadFrame(gif.get(), picture->GlobalColors, rasterBytes, frame, keepRaster))
                     return false;
                 frame.Extensions = std::move(pending);
                 pending.clear();
@@ -321,7 +335,7 @@ int ScreenStep(int width, int height, const GifFrame& frame, int minimumSide)
 bool GifPicture::ToBitmap(PixelBitmap& target, int minimumSide) const
 {
     target.Clear();
-    if (!decoded_)
+    if (!decoded_ || decoded_->Kept == GifKeep::Nothing)
         return false;
     const GifFrame& frame = decoded_->Frames.front();
     const int width = decoded_->Width;
@@ -329,9 +343,20 @@ bool GifPicture::ToBitmap(PixelBitmap& target, int minimumSide) const
     const int step = ScreenStep(width, height, frame, minimumSide);
     const int pixelWidth = (width + step - 1) / step;
     const int pixelHeight = (height + step - 1) / step;
+    // For the small views of a screen at full size, only the rows they read are drawn; the
+    // others stay zero and cost no memory.
+    std::vector<bool> shown;
     try {
-        SizeForDecoding(target, width, height, pixelWidth, pixelHeight);
-        std::fill(target.Pixels.begin(), target.Pixels.end(), 0xFFFFFFFFu);
+        if (minimumSide > 0 && step == 1) {
+            shown = RowsShown(width, height, ThumbnailSide, LatestFindViewSide);
+            SizeZeroed(target, width, height);
+            for (int y = 0; y < height; ++y)
+                if (shown[static_cast<std::size_t>(y)])
+                    std::fill_n(target.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * width, width, 0xFFFFFFFFu);
+        } else {
+            SizeForDecoding(target, width, height, pixelWidth, pixelHeight);
+            std::fill(target.Pixels.begin(), target.Pixels.end(), 0xFFFFFFFFu);
+        }
     } catch (...) {
         target.Clear();
         return false;
@@ -353,6 +378,8 @@ bool GifPicture::ToBitmap(PixelBitmap& target, int minimumSide) const
     const int bottom = std::min(frame.Top + frame.Height, height);
     for (int py = (frame.Top + step - 1) / step; py * step < bottom; ++py) {
         const int y = py * step;
+        if (!shown.empty() && !shown[static_cast<std::size_t>(py)])
+            continue;
         const std::uint8_t* from = frame.Raster.data() + static_cast<std::size_t>(y - frame.Top) * frame.Width;
         std::uint32_t* to = target.Pixels.data() + static_cast<std::size_t>(py) * pixelWidth;
         for (int px = (frame.Left + step - 1) / step; px * step < right; ++px) {
@@ -447,7 +474,7 @@ bool EncodeGif(const auto& picture, std::vector<std::uint8_t>& out)
 
 bool GifPicture::SaveToFile(const std::string& path) const
 {
-    if (!decoded_)
+    if (!decoded_ || decoded_->Kept != GifKeep::EveryFrame)
         return false;
     std::vector<std::uint8_t> bytes;
     try {

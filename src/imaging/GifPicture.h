@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 
+// What a load keeps of the frames' pixels: every frame's (for a save), the first frame's (for a
+// bitmap), or none. Every frame is decoded and checked alike.
+enum class GifKeep { EveryFrame, FirstFrame, Nothing };
+
 class GifPicture {
 public:
     GifPicture();
@@ -19,20 +23,22 @@ public:
     // complete. Leaves the stream just past the trailer. False (and empty) otherwise; a stream
     // whose blocks do not reach the trailer is turned away before decoding, its position left
     // where it was.
-    bool LoadFromStream(MemoryStream& stream);
+    bool LoadFromStream(MemoryStream& stream, GifKeep keep = GifKeep::EveryFrame);
     bool Empty() const;
     int Width() const;
     int Height() const;
 
-    // The first frame rendered over the logical screen. When minimumSide > 0, a screen that is
+    // The first frame rendered over the logical screen; false after a load that kept no frame. When minimumSide > 0, a screen that is
     // mostly background (over a megapixel and over four times the frame) may be sampled down
-    // as long as both pixel sides stay at least minimumSide.
+    // as long as both pixel sides stay at least minimumSide; a screen kept at full size then
+    // holds only the rows the small views read (the others zero, costing no memory).
     bool ToBitmap(PixelBitmap& target, int minimumSide = 0) const;
 
     // A single frame without a global colour table gets its frame's table as the global one.
     void Pack();
 
-    // Encodes all frames and their extensions into a new file, replacing an existing one.
+    // Encodes all frames and their extensions into a new file, replacing an existing one. Needs
+    // an EveryFrame load.
     bool SaveToFile(const std::string& path) const;
 
 private:

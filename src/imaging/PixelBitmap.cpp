@@ -11,6 +11,21 @@ void FillWhite(PixelBitmap& target, int width, int height)
     std::fill(target.Pixels.begin(), target.Pixels.end(), 0xFFFFFFFFu);
 }
 
+void SizeZeroed(PixelBitmap& target, int width, int height)
+{
+    target.Clear();
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    FillableBuffer<std::uint32_t>().swap(target.Pixels);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    target.Pixels.resize(count);
+    // A mapped buffer comes zero; a small one from the heap may hold an earlier picture.
+    if (count * sizeof(std::uint32_t) < DefaultInitAllocator<std::uint32_t>::MappedBytes)
+        std::fill(target.Pixels.begin(), target.Pixels.end(), 0u);
+    target.Width = target.PixelWidth = width;
+    target.Height = target.PixelHeight = height;
+}
+
 void SizeForDecoding(PixelBitmap& target, int width, int height, int pixelWidth, int pixelHeight)
 {
     target.Clear();

@@ -33,6 +33,10 @@ inline constexpr std::size_t KeptPixelBytes = std::size_t{32} << 20;
 // Makes target a width x height picture of full resolution, every pixel white.
 void FillWhite(PixelBitmap& target, int width, int height);
 
+// Makes target a width x height picture of full resolution, every pixel zero, in fresh memory:
+// the pages of a large bitmap that are never written cost no memory. Throws std::bad_alloc.
+void SizeZeroed(PixelBitmap& target, int width, int height);
+
 // Makes target hold pixelWidth x pixelHeight pixels of a width x height picture, their values
 // left for the caller to write, every one of them. Throws std::bad_alloc without memory.
 void SizeForDecoding(PixelBitmap& target, int width, int height, int pixelWidth, int pixelHeight);

@@ -3,6 +3,8 @@
 #include "imaging/FileOutput.h"
 #include "imaging/PictureLimits.h"
 #include "imaging/PictureStructure.h"
+#include "imaging/ShownRows.h"
+#include "imaging/ViewFit.h"
 
 #include <png.h>
 
@@ -93,6 +95,7 @@ struct PngHeader {
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0;
     size_t rowBytes = 0;
+    bool interlaced = false;
 };
 
 unsigned Channels(int colorType)
@@ -124,7 +127,9 @@ bool DataCanHoldPixels(const PngHeader& header, std::uint64_t dataBytes)
 // The functions below hold every setjmp of this file; they take plain pointers and own no C++
 // objects, so the jump back skips no destructor.
 
-bool ReadHeader(png_structp png, png_infop info, MemoryStream* stream, PngHeader* header)
+// With deinterlace, an interlaced picture's rows come whole (for png_read_image); without, each
+// pass's rows come as they are stored, for a read one row at a time.
+bool ReadHeader(png_structp png, png_infop info, MemoryStream* stream, PngHeader* header, bool deinterlace)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -138,8 +143,10 @@ bool ReadHeader(png_structp png, png_infop info, MemoryStream* stream, PngHeader
     png_read_info(png, info);
     // The rows are kept as stored (packed, big-endian samples) so that a save is lossless;
     // only the interlacing is undone.
-    png_set_interlace_handling(png);
+    if (deinterlace)
+        png_set_interlace_handling(png);
     png_read_update_info(png, info);
+    header->interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
     header->width = png_get_image_width(png, info);
     header->height = png_get_image_height(png, info);
     header->bitDepth = png_get_bit_depth(png, info);
@@ -154,6 +161,37 @@ bool ReadRows(png_structp png, png_bytepp rows)
         return false;
     png_read_image(png, rows);
     // Reads (and checks) every chunk up to and including IEND.
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// Takes each row as it is read: y is its row in the picture, pass its Adam7 pass (-1 when the
+// picture is not interlaced, the row then whole).
+using TakeRow = void (*)(void* context, const png_byte* row, png_uint_32 y, int pass) noexcept;
+
+// Reads the rows one at a time into row (rowBytes of the whole width), handing each to take,
+// then every chunk up to and including IEND.
+bool ReadRowByRow(png_structp png, png_bytep row, const PngHeader* header, TakeRow take, void* context)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    if (!header->interlaced) {
+        for (png_uint_32 y = 0; y < header->height; ++y) {
+            png_read_row(png, row, nullptr);
+            take(context, row, y, -1);
+        }
+    } else {
+        // libpng passes over a pass that holds no pixel, as it does here.
+        for (int pass = 0; pass < PNG_INTERLACE_ADAM7_PASSES; ++pass) {
+            if (PNG_PASS_COLS(header->width, pass) == 0)
+                continue;
+            const png_uint_32 rows = PNG_PASS_ROWS(header->height, pass);
+            for (png_uint_32 i = 0; i < rows; ++i) {
+                png_read_row(png, row, nullptr);
+                take(context, row, PNG_ROW_FROM_PASS_ROW(i, pass), pass);
+            }
+        }
+    }
     png_read_end(png, nullptr);
     return true;
 }
@@ -192,109 +230,6 @@ bool WriteAll(png_structp png, png_infop info, std::vector<std::uint8_t>* out, c
 }
 
 }  // namespace
-
-// Kept from picture to picture, so that a scan does not allocate (and fault in) the rows of
-// every candidate afresh.
-struct PngPicture::Decoded {
-    PngHeader Header;
-    std::vector<png_color> Palette;
-    std::vector<png_byte> PaletteAlpha;
-    bool HasTransparentColor = false;
-    png_color_16 TransparentColor{};
-    FillableBuffer<std::uint8_t> Rows;  // Header.height rows of Header.rowBytes
-    std::vector<png_bytep> RowPointers;
-
-    void Forget()
-    {
-        Header = PngHeader{};
-        Palette.clear();
-        PaletteAlpha.clear();
-        HasTransparentColor = false;
-        TransparentColor = png_color_16{};
-        Rows.clear();
-        RowPointers.clear();
-    }
-
-    // Sizes the rows for the header without clearing them: the decoder writes every byte but
-    // the unused low bits of a packed row's last byte, which are cleared so that a save writes
-    // the same bytes every time.
-    void SizeRows()
-    {
-        SizeForFilling(Rows, Header.rowBytes * Header.height, KeptPixelBytes);
-        RowPointers.resize(Header.height);
-        for (png_uint_32 y = 0; y < Header.height; ++y)
-            RowPointers[y] = Rows.data() + static_cast<std::size_t>(y) * Header.rowBytes;
-        const std::uint64_t rowBits =
-            std::uint64_t{Header.width} * Channels(Header.colorType) * static_cast<unsigned>(Header.bitDepth);
-        if (rowBits % 8 != 0)
-            for (png_bytep row : RowPointers)
-                row[Header.rowBytes - 1] = 0;
-    }
-};
-
-PngPicture::PngPicture() : decoded_(std::make_unique<Decoded>()) {}
-PngPicture::~PngPicture() = default;
-
-bool PngPicture::LoadFromStream(MemoryStream& stream)
-{
-    loaded_ = false;
-    warned_ = false;
-    decoded_->Forget();
-    if (!PngChunksReachEnd(stream.Remaining()))
-        return false;
-    const std::uint64_t dataBytes = WalkPngChunks(stream.Remaining()).DataBytes;
-    try {
-        ReadGuard guard(&warned_);
-        if (!guard.info)
-            return false;
-        Decoded& picture = *decoded_;
-        if (!ReadHeader(guard.png, guard.info, &stream, &picture.Header))
-            return false;
-        const PngHeader& header = picture.Header;
-        if (!PictureSizeAllowed(header.width, header.height) || header.rowBytes == 0 ||
-            header.rowBytes > MaxDecoderBytes / header.height || !DataCanHoldPixels(header, dataBytes))
-            return false;
-
-        png_colorp palette = nullptr;
-        int paletteSize = 0;
-        if (png_get_PLTE(guard.png, guard.info, &palette, &paletteSize) & PNG_INFO_PLTE)
-            picture.Palette.assign(palette, palette + paletteSize);
-        png_bytep alpha = nullptr;
-        int alphaSize = 0;
-        png_color_16p transparent = nullptr;
-        if (png_get_tRNS(guard.png, guard.info, &alpha, &alphaSize, &transparent) & PNG_INFO_tRNS) {
-            if (header.colorType == PNG_COLOR_TYPE_PALETTE && alpha)
-                picture.PaletteAlpha.assign(alpha, alpha + alphaSize);
-            else if (transparent) {
-                picture.HasTransparentColor = true;
-                picture.TransparentColor = *transparent;
-            }
-        }
-
-        picture.SizeRows();
-        if (!ReadRows(guard.png, picture.RowPointers.data()))
-            return false;
-        loaded_ = true;
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool PngPicture::Empty() const
-{
-    return !loaded_;
-}
-
-int PngPicture::Width() const
-{
-    return loaded_ ? static_cast<int>(decoded_->Header.width) : 0;
-}
-
-int PngPicture::Height() const
-{
-    return loaded_ ? static_cast<int>(decoded_->Header.height) : 0;
-}
 
 namespace {
 
@@ -336,21 +271,288 @@ inline std::uint32_t OnWhite(unsigned r, unsigned g, unsigned b, unsigned a)
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
+// Turns stored samples into 0xFFRRGGBB pixels on white; a pixel of the transparent colour is
+// left as it was (white).
+struct PixelConverter {
+    int ColorType = 0;
+    int Depth = 0;
+    bool Keyed = false;
+    png_color_16 Key{};
+    std::uint32_t Palette[256]{};
+
+    // Pixels from..from+count of a stored row (its own pixel numbers, not the picture's) to
+    // to[0], to[step], ...; false for a colour type there is no rule for.
+    bool Convert(const std::uint8_t* row, std::size_t count, std::uint32_t* to, std::size_t step) const
+    {
+        const int depth = Depth;
+        for (std::size_t x = 0; x < count; ++x, to += step) {
+            switch (ColorType) {
+            case PNG_COLOR_TYPE_PALETTE:
+                *to = Palette[Sample(row, x, depth) & 0xFF];
+                break;
+            case PNG_COLOR_TYPE_GRAY: {
+                const unsigned v = Sample(row, x, depth);
+                if (!(Keyed && v == Key.gray)) {
+                    const unsigned g = To8Bit(v, depth);
+                    *to = OnWhite(g, g, g, 255);
+                }
+                break;
+            }
+            case PNG_COLOR_TYPE_GRAY_ALPHA: {
+                const unsigned g = To8Bit(Sample(row, 2 * x, depth), depth);
+                *to = OnWhite(g, g, g, To8Bit(Sample(row, 2 * x + 1, depth), depth));
+                break;
+            }
+            case PNG_COLOR_TYPE_RGB: {
+                const unsigned r = Sample(row, 3 * x, depth), g = Sample(row, 3 * x + 1, depth),
+                               b = Sample(row, 3 * x + 2, depth);
+                if (!(Keyed && r == Key.red && g == Key.green && b == Key.blue))
+                    *to = OnWhite(To8Bit(r, depth), To8Bit(g, depth), To8Bit(b, depth), 255);
+                break;
+            }
+            case PNG_COLOR_TYPE_RGB_ALPHA:
+                *to = OnWhite(To8Bit(Sample(row, 4 * x, depth), depth), To8Bit(Sample(row, 4 * x + 1, depth), depth),
+                              To8Bit(Sample(row, 4 * x + 2, depth), depth),
+                              To8Bit(Sample(row, 4 * x + 3, depth), depth));
+                break;
+            default:
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// Rows kept after a ShownRows load grow no larger than this between pictures.
+constexpr std::size_t KeptShownBytes = std::size_t{4} << 20;
+
 }  // namespace
 
-bool PngPicture::ToBitmap(PixelBitmap& target, int /*minimumSide*/) const
+// Kept from picture to picture, so that a scan does not allocate (and fault in) the rows of
+// every candidate afresh.
+struct PngPicture::Decoded {
+    PngHeader Header;
+    std::vector<png_color> Palette;
+    std::vector<png_byte> PaletteAlpha;
+    bool HasTransparentColor = false;
+    png_color_16 TransparentColor{};
+    PngKeep Kept = PngKeep::WholePicture;
+    FillableBuffer<std::uint8_t> Rows;  // WholePicture: Header.height rows of Header.rowBytes
+    std::vector<png_bytep> RowPointers;
+    // ShownRows: the rows the views read, converted, one after another; ShownSlot[y] is row y's
+    // place among them, or -1.
+    FillableBuffer<std::uint32_t> ShownPixels;
+    std::vector<std::int32_t> ShownSlot;
+    bool ColoursKnown = true;  // false for a colour type the conversion has no rule for
+    PixelConverter Converter;
+
+    void Forget()
+    {
+        Header = PngHeader{};
+        Palette.clear();
+        PaletteAlpha.clear();
+        HasTransparentColor = false;
+        TransparentColor = png_color_16{};
+        Rows.clear();
+        RowPointers.clear();
+        ShownPixels.clear();
+        ShownSlot.clear();
+        ColoursKnown = true;
+    }
+
+    void GiveBack()
+    {
+        Forget();
+        FillableBuffer<std::uint8_t>().swap(Rows);
+        std::vector<png_bytep>().swap(RowPointers);
+        FillableBuffer<std::uint32_t>().swap(ShownPixels);
+        std::vector<std::int32_t>().swap(ShownSlot);
+    }
+
+    // Sizes the rows for the header without clearing them: the decoder writes every byte but
+    // the unused low bits of a packed row's last byte, which are cleared so that a save writes
+    // the same bytes every time.
+    void SizeRows()
+    {
+        SizeForFilling(Rows, Header.rowBytes * Header.height, KeptPixelBytes);
+        RowPointers.resize(Header.height);
+        for (png_uint_32 y = 0; y < Header.height; ++y)
+            RowPointers[y] = Rows.data() + static_cast<std::size_t>(y) * Header.rowBytes;
+        const std::uint64_t rowBits =
+            std::uint64_t{Header.width} * Channels(Header.colorType) * static_cast<unsigned>(Header.bitDepth);
+        if (rowBits % 8 != 0)
+            for (png_bytep row : RowPointers)
+                row[Header.rowBytes - 1] = 0;
+    }
+
+    void PrepareConverter()
+    {
+        ColoursKnown = Header.colorType == PNG_COLOR_TYPE_PALETTE || Header.colorType == PNG_COLOR_TYPE_GRAY ||
+                       Header.colorType == PNG_COLOR_TYPE_GRAY_ALPHA || Header.colorType == PNG_COLOR_TYPE_RGB ||
+                       Header.colorType == PNG_COLOR_TYPE_RGB_ALPHA;
+        Converter.ColorType = Header.colorType;
+        Converter.Depth = Header.bitDepth;
+        Converter.Keyed = HasTransparentColor;
+        Converter.Key = TransparentColor;
+        for (unsigned i = 0; i < 256; ++i) {
+            // An index past the palette is shown black.
+            unsigned r = 0, g = 0, b = 0, a = 255;
+            if (i < Palette.size()) {
+                r = Palette[i].red;
+                g = Palette[i].green;
+                b = Palette[i].blue;
+            }
+            if (i < PaletteAlpha.size())
+                a = PaletteAlpha[i];
+            Converter.Palette[i] = OnWhite(r, g, b, a);
+        }
+    }
+
+    // Slots for the rows the views read, white where a transparent colour leaves them unwritten.
+    void SizeShownRows()
+    {
+        const std::vector<bool> shown =
+            RowsShown(static_cast<int>(Header.width), static_cast<int>(Header.height), ThumbnailSide, LatestFindViewSide);
+        ShownSlot.assign(Header.height, -1);
+        std::int32_t slots = 0;
+        for (png_uint_32 y = 0; y < Header.height; ++y)
+            if (shown[y])
+                ShownSlot[y] = slots++;
+        SizeForFilling(ShownPixels, static_cast<std::size_t>(slots) * Header.width, KeptShownBytes);
+        if (HasTransparentColor)
+            std::fill(ShownPixels.begin(), ShownPixels.end(), 0xFFFFFFFFu);
+    }
+
+    // A row read one at a time: converted into its slot when the views read it.
+    static void TakeShownRow(void* context, const png_byte* row, png_uint_32 y, int pass) noexcept
+    {
+        auto& self = *static_cast<Decoded*>(context);
+        if (self.Kept != PngKeep::ShownRows || !self.ColoursKnown || self.ShownSlot[y] < 0)
+            return;
+        std::uint32_t* to = self.ShownPixels.data() + static_cast<std::size_t>(self.ShownSlot[y]) * self.Header.width;
+        if (pass < 0) {
+            self.ColoursKnown = self.Converter.Convert(row, self.Header.width, to, 1);
+            return;
+        }
+        const png_uint_32 first = PNG_PASS_START_COL(pass);
+        self.ColoursKnown = self.Converter.Convert(row, PNG_PASS_COLS(self.Header.width, pass), to + first,
+                                                   std::size_t{1} << PNG_PASS_COL_SHIFT(pass));
+    }
+};
+
+PngPicture::PngPicture() : decoded_(std::make_unique<Decoded>()) {}
+PngPicture::~PngPicture() = default;
+
+bool PngPicture::LoadFromStream(MemoryStream& stream, PngKeep keep)
+{
+    loaded_ = false;
+    warned_ = false;
+    // A load that keeps less gives back what a whole picture held before it.
+    if (keep == PngKeep::WholePicture)
+        decoded_->Forget();
+    else
+        decoded_->GiveBack();
+    if (!PngChunksReachEnd(stream.Remaining()))
+        return false;
+    const std::uint64_t dataBytes = WalkPngChunks(stream.Remaining()).DataBytes;
+    try {
+        ReadGuard guard(&warned_);
+        if (!guard.info)
+            return false;
+        Decoded& picture = *decoded_;
+        picture.Kept = keep;
+        if (!ReadHeader(guard.png, guard.info, &stream, &picture.Header, keep == PngKeep::WholePicture))
+            return false;
+        const PngHeader& header = picture.Header;
+        if (!PictureSizeAllowed(header.width, header.height) || header.rowBytes == 0 ||
+            header.rowBytes > MaxDecoderBytes / header.height || !DataCanHoldPixels(header, dataBytes))
+            return false;
+
+        png_colorp palette = nullptr;
+        int paletteSize = 0;
+        if (png_get_PLTE(guard.png, guard.info, &palette, &paletteSize) & PNG_INFO_PLTE)
+            picture.Palette.assign(palette, palette + paletteSize);
+        png_bytep alpha = nullptr;
+        int alphaSize = 0;
+        png_color_16p transparent = nullptr;
+        if (png_get_tRNS(guard.png, guard.info, &alpha, &alphaSize, &transparent) & PNG_INFO_tRNS) {
+            if (header.colorType == PNG_COLOR_TYPE_PALETTE && alpha)
+                picture.PaletteAlpha.assign(alpha, alpha + alphaSize);
+            else if (transparent) {
+                picture.HasTransparentColor = true;
+                picture.TransparentColor = *transparent;
+            }
+        }
+        picture.PrepareConverter();
+
+        if (keep == PngKeep::WholePicture) {
+            picture.SizeRows();
+            if (!ReadRows(guard.png, picture.RowPointers.data()))
+                return false;
+        } else {
+            if (keep == PngKeep::ShownRows)
+                picture.SizeShownRows();
+            FillableBuffer<std::uint8_t> row(header.rowBytes);
+            if (!ReadRowByRow(guard.png, row.data(), &header, &Decoded::TakeShownRow, &picture))
+                return false;
+        }
+        loaded_ = true;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool PngPicture::Empty() const
+{
+    return !loaded_;
+}
+
+int PngPicture::Width() const
+{
+    return loaded_ ? static_cast<int>(decoded_->Header.width) : 0;
+}
+
+int PngPicture::Height() const
+{
+    return loaded_ ? static_cast<int>(decoded_->Header.height) : 0;
+}
+
+void PngPicture::Clear()
+{
+    loaded_ = false;
+    warned_ = false;
+    decoded_->GiveBack();
+}
+
+bool PngPicture::ToBitmap(PixelBitmap& target, int minimumSide) const
 {
     target.Clear();
     if (!loaded_)
         return false;
-    const PngHeader& header = decoded_->Header;
-    const int depth = header.bitDepth;
-    const bool keyed = decoded_->HasTransparentColor;
+    const Decoded& picture = *decoded_;
+    const PngHeader& header = picture.Header;
     const int width = static_cast<int>(header.width);
     const int height = static_cast<int>(header.height);
+    if (picture.Kept != PngKeep::WholePicture) {
+        if (minimumSide <= 0 || !picture.ColoursKnown)
+            return false;
+        try {
+            SizeZeroed(target, width, height);
+        } catch (...) {
+            target.Clear();
+            return false;
+        }
+        if (picture.Kept == PngKeep::ShownRows)
+            for (png_uint_32 y = 0; y < header.height; ++y)
+                if (const std::int32_t slot = picture.ShownSlot[y]; slot >= 0)
+                    std::copy_n(picture.ShownPixels.data() + static_cast<std::size_t>(slot) * header.width, header.width,
+                                target.Pixels.data() + static_cast<std::size_t>(y) * header.width);
+        return true;
+    }
     try {
         // Only a transparent colour leaves pixels unwritten below; they show white.
-        if (keyed)
+        if (picture.HasTransparentColor)
             FillWhite(target, width, height);
         else
             SizeForDecoding(target, width, height, width, height);
@@ -358,59 +560,11 @@ bool PngPicture::ToBitmap(PixelBitmap& target, int /*minimumSide*/) const
         target.Clear();
         return false;
     }
-
-    std::uint32_t palette[256];
-    for (unsigned i = 0; i < 256; ++i) {
-        // An index past the palette is shown black.
-        unsigned r = 0, g = 0, b = 0, a = 255;
-        if (i < decoded_->Palette.size()) {
-            r = decoded_->Palette[i].red;
-            g = decoded_->Palette[i].green;
-            b = decoded_->Palette[i].blue;
-        }
-        if (i < decoded_->PaletteAlpha.size())
-            a = decoded_->PaletteAlpha[i];
-        palette[i] = OnWhite(r, g, b, a);
-    }
-    const png_color_16& key = decoded_->TransparentColor;
-
     for (png_uint_32 y = 0; y < header.height; ++y) {
-        const std::uint8_t* row = decoded_->Rows.data() + static_cast<std::size_t>(y) * header.rowBytes;
-        std::uint32_t* to = target.Pixels.data() + static_cast<std::size_t>(y) * header.width;
-        for (std::size_t x = 0; x < header.width; ++x) {
-            switch (header.colorType) {
-            case PNG_COLOR_TYPE_PALETTE:
-                to[x] = palette[Sample(row, x, depth) & 0xFF];
-                break;
-            case PNG_COLOR_TYPE_GRAY: {
-                const unsigned v = Sample(row, x, depth);
-                if (!(keyed && v == key.gray)) {
-                    const unsigned g = To8Bit(v, depth);
-                    to[x] = OnWhite(g, g, g, 255);
-                }
-                break;
-            }
-            case PNG_COLOR_TYPE_GRAY_ALPHA: {
-                const unsigned g = To8Bit(Sample(row, 2 * x, depth), depth);
-                to[x] = OnWhite(g, g, g, To8Bit(Sample(row, 2 * x + 1, depth), depth));
-                break;
-            }
-            case PNG_COLOR_TYPE_RGB: {
-                const unsigned r = Sample(row, 3 * x, depth), g = Sample(row, 3 * x + 1, depth),
-                               b = Sample(row, 3 * x + 2, depth);
-                if (!(keyed && r == key.red && g == key.green && b == key.blue))
-                    to[x] = OnWhite(To8Bit(r, depth), To8Bit(g, depth), To8Bit(b, depth), 255);
-                break;
-            }
-            case PNG_COLOR_TYPE_RGB_ALPHA:
-                to[x] = OnWhite(To8Bit(Sample(row, 4 * x, depth), depth), To8Bit(Sample(row, 4 * x + 1, depth), depth),
-                                To8Bit(Sample(row, 4 * x + 2, depth), depth),
-                                To8Bit(Sample(row, 4 * x + 3, depth), depth));
-                break;
-            default:
-                target.Clear();
-                return false;
-            }
+        if (!picture.Converter.Convert(picture.Rows.data() + static_cast<std::size_t>(y) * header.rowBytes, header.width,
+                                       target.Pixels.data() + static_cast<std::size_t>(y) * header.width, 1)) {
+            target.Clear();
+            return false;
         }
     }
     return true;
@@ -418,7 +572,7 @@ bool PngPicture::ToBitmap(PixelBitmap& target, int /*minimumSide*/) const
 
 bool PngPicture::SaveToFile(const std::string& path) const
 {
-    if (!loaded_)
+    if (!loaded_ || decoded_->Kept != PngKeep::WholePicture)
         return false;
     std::vector<std::uint8_t> bytes;
     try {

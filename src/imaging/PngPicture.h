@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+// What a load keeps of the decoded picture: every row (for a save or a whole bitmap), only the
+// rows the small views read, or nothing but the size.
+enum class PngKeep { WholePicture, ShownRows, Nothing };
+
 class PngPicture {
 public:
     PngPicture();
@@ -17,11 +21,16 @@ public:
     // Decodes from the stream's position; succeeds only when every chunk up to IEND is complete
     // and intact. Leaves the stream just past IEND. False (and empty) otherwise; a stream whose
     // chunks do not reach IEND is turned away before decoding, its position left where it was.
-    bool LoadFromStream(MemoryStream& stream);
+    // Every mode decodes and checks every row alike; all but WholePicture read one row at a
+    // time and hold only the rows they keep.
+    bool LoadFromStream(MemoryStream& stream, PngKeep keep = PngKeep::WholePicture);
     bool Empty() const;
     int Width() const;
     int Height() const;
 
+    // The whole picture after a WholePicture load. After a load that kept less, only a bitmap
+    // for small views (minimumSide > 0): full size, holding the rows those views read and zero
+    // elsewhere, the zero rows costing no memory. False otherwise.
     bool ToBitmap(PixelBitmap& target, int minimumSide = 0) const;
 
     // True when the last load met damage libpng got past (a warning or a benign error, such as
@@ -29,8 +38,11 @@ public:
     bool LoadWarned() const { return warned_; }
 
     // Re-encodes the decoded picture losslessly (fast compression: the same pixels, not the same
-    // bytes as the original), replacing an existing file.
+    // bytes as the original), replacing an existing file. Needs a WholePicture load.
     bool SaveToFile(const std::string& path) const;
+
+    // Empty again, the memory of the decoded picture given back.
+    void Clear();
 
 private:
     struct Decoded;

@@ -1,6 +1,10 @@
 // Where a picture goes in a square view box: the latest-find views of both front ends use it.
 #pragma once
 
+// Side of the square thumbnails and of the latest-find views.
+inline constexpr int ThumbnailSide = 80;
+inline constexpr int LatestFindViewSide = 100;
+
 struct ViewRect {
     int X = 0;
     int Y = 0;

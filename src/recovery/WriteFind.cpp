@@ -54,8 +54,12 @@ bool SaveFind(PictureObjects& pictures, ImageKind kind, const std::string& path)
     case ImageKind::Gif:
         pictures.Gif.Pack();
         return pictures.Gif.SaveToFile(path);
-    case ImageKind::Png:
-        return pictures.Png.SaveToFile(path);
+    case ImageKind::Png: {
+        // The whole picture is held only for its save.
+        const bool saved = pictures.Png.SaveToFile(path);
+        pictures.Png.Clear();
+        return saved;
+    }
     }
     return false;
 }

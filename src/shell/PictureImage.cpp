@@ -4,7 +4,10 @@
 
 #include <QPainter>
 
-QImage ToQImage(const PixelBitmap& bitmap)
+namespace {
+
+// The bitmap's pixels seen as an image, not copied: valid while bitmap is.
+QImage ImageOver(const PixelBitmap& bitmap)
 {
     const int width = bitmap.PixelWidth;
     const int height = bitmap.PixelHeight;
@@ -12,9 +15,15 @@ QImage ToQImage(const PixelBitmap& bitmap)
         || bitmap.Pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         return {};
     // 0xFFRRGGBB per pixel is QImage's RGB32 layout.
-    const QImage view(reinterpret_cast<const uchar*>(bitmap.Pixels.data()), width, height,
-                      width * static_cast<int>(sizeof(std::uint32_t)), QImage::Format_RGB32);
-    return view.copy();
+    return QImage(reinterpret_cast<const uchar*>(bitmap.Pixels.data()), width, height,
+                  width * static_cast<int>(sizeof(std::uint32_t)), QImage::Format_RGB32);
+}
+
+} // namespace
+
+QImage ToQImage(const PixelBitmap& bitmap)
+{
+    return ImageOver(bitmap).copy();
 }
 
 QImage EmptyViewImage(int side)
@@ -31,7 +40,9 @@ QImage LatestFindViewImage(const PixelBitmap& picture, int side)
 {
     QImage view(side, side, QImage::Format_ARGB32_Premultiplied);
     view.fill(Qt::transparent);
-    const QImage pixels = ToQImage(picture);
+    // Drawn straight from the bitmap: a copy would write every row of a large picture, where
+    // the filter reads only a few.
+    const QImage pixels = ImageOver(picture);
     const ViewRect place = FitInView(picture.Width, picture.Height, side);
     if (pixels.isNull() || place.Width <= 0)
         return view;

@@ -1,6 +1,8 @@
 #include "Pictures.h"
 
 #include "imaging/GifPicture.h"
+#include "imaging/ShownRows.h"
+#include "imaging/ViewFit.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -326,6 +328,20 @@ TEST(GifPicture, ScreenMostlyBackgroundIsSampledForASmallView)
         EXPECT_EQ(bitmap.PixelWidth, c.pixelSide);
         EXPECT_EQ(bitmap.PixelHeight, c.pixelSide);
         ASSERT_EQ(bitmap.Pixels.size(), std::size_t(c.pixelSide) * std::size_t(c.pixelSide));
+        if (c.minimumSide > 0 && c.pixelSide == c.side) {
+            // Kept at full size for a small view: drawn only in the rows the views read.
+            const std::vector<bool> shown = RowsShown(c.side, c.side, ThumbnailSide, LatestFindViewSide);
+            for (int y = 0; y < c.side; ++y) {
+                const auto row = bitmap.Pixels.begin() + std::ptrdiff_t{y} * c.side;
+                const std::uint32_t rest = shown[y] ? 0xFFFFFFFFu : 0u;
+                if (y == 0 && shown[y])
+                    EXPECT_EQ(row[0], 0xFF000000u);
+                ASSERT_EQ(std::count(row + (y == 0 && shown[y] ? 1 : 0), row + c.side, rest),
+                          c.side - (y == 0 && shown[y] ? 1 : 0))
+                    << "row " << y;
+            }
+            continue;
+        }
         EXPECT_EQ(bitmap.Pixels[0], 0xFF000000u);
         EXPECT_EQ(std::count(bitmap.Pixels.begin(), bitmap.Pixels.end(), 0xFFFFFFFFu),
                   static_cast<std::ptrdiff_t>(bitmap.Pixels.size()) - 1);

@@ -1,9 +1,11 @@
 # Precompiled headers for the test programs, shared: the GoogleTest executables reuse the headers
 # one of them compiles, and so do the Qt Test programs of the windows. Parsing GoogleTest or the
-# Qt headers costs seconds per batch of sources, most of a test program's compile, and the tests
+# Qt headers costs seconds per batch of sources, a good part of a test program's compile, and the tests
 # are built twice in CI (ordinary and sanitizer build). A new test executable joins its group by
 # what it links, with no change here. A header that does not match the reusing target's flags is
-# simply parsed again, so a mismatch costs time, never a wrong build.
+# simply parsed again, so a mismatch costs time, never a wrong build. A header set pays only when
+# many batches share it: writing one costs three batches' parsing (measured for the windows'
+# library alone: no gain).
 
 set(QUILLORY_GTEST_HEADERS
   <gtest/gtest.h> <algorithm> <cstdint> <cstdlib> <filesystem> <fstream> <map> <optional> <sstream>
@@ -11,8 +13,6 @@ set(QUILLORY_GTEST_HEADERS
 set(QUILLORY_QT_TEST_HEADERS
   <QTest> <QApplication> <QComboBox> <QDir> <QFile> <QLabel> <QListWidget> <QObject> <QProgressBar>
   <QString> <QTimer> <QWidget>)
-set(QUILLORY_QT_HEADERS
-  <QApplication> <QComboBox> <QDir> <QFile> <QLabel> <QListWidget> <QObject> <QString> <QTimer> <QWidget>)
 
 function(quillory_targets_below dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -53,10 +53,6 @@ function(quillory_share_headers)
       set(${group}_origin ${target})
     endif()
   endforeach()
-  # The windows' library compiles in several batches: a header set of its own pays off there too.
-  if(TARGET quillory_shell)
-    target_precompile_headers(quillory_shell PRIVATE ${QUILLORY_QT_HEADERS})
-  endif()
 endfunction()
 
 # Programs beside the tests that no test runs (they show windows or take screenshots): a build

@@ -1,7 +1,7 @@
 # Precompiled headers for the test programs, shared: the GoogleTest executables reuse the headers
 # one of them compiles, and so do the Qt Test programs of the windows. Parsing GoogleTest or the
-# Qt headers costs seconds per batch of sources, a good part of a test program's compile, and the tests
-# are built twice in CI (ordinary and sanitizer build). A new test executable joins its group by
+# Qt headers costs seconds per batch of sources, a good part of a test program's compile, and the
+# tests are built twice in CI (ordinary and sanitizer build). A new test executable joins its group by
 # what it links, with no change here. A header that does not match the reusing target's flags is
 # simply parsed again, so a mismatch costs time, never a wrong build. A header set pays only when
 # many batches share it: writing one costs three batches' parsing (measured for the windows'

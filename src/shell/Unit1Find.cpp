@@ -71,15 +71,15 @@ void TForm1::Button1Click()
     LockWindow();
     ::OperationRunning = true;
     pumpThrottle_.Reset();
-    // Candidates decode on every core while this thread reads, pumps and records them in order:
-    // the finds and what the window shows of them are those of one thread.
+    // Runs are read ahead and candidates decode on every core while this thread walks, pumps and
+    // records them in order: the finds and what the window shows of them are those of one thread.
     const int threads = UsableCores(MostDecodingThreads);
     if (ThoroughSearch) {
         RunThoroughFind(volume, *this, *Finds, threads);
     } else {
         ParallelAcceptance acceptance(*Finds, threads > 1 ? threads : 0);
         acceptance_ = acceptance.Running() ? &acceptance : nullptr;
-        RunPreparedFind(volume, *this);
+        RunPreparedFind(volume, *this, acceptance_ != nullptr);
         // What was offered before a Stop is still recorded, as one thread would have.
         acceptance.Finish([this] { PumpMessages(); });
         acceptance_ = nullptr;

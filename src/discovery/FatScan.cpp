@@ -54,8 +54,11 @@ void FATFind(const OpenVolume& volume, ScanHost& host, bool readAhead)
     do {
         ++cursor;
         host.PumpMessages();
-        if (!host.OperationRunning())
+        if (!host.OperationRunning()) {
+            // A confirmed stop reads nothing more, ahead or not.
+            reads->Stop();
             continue;
+        }
         StepGauge(host, static_cast<std::uint64_t>(cursor), static_cast<std::uint64_t>(totalClusters));
         host.ScanPosition(static_cast<std::uint64_t>(cursor) * clusterSize, static_cast<std::uint64_t>(totalClusters) * clusterSize);
         if (!layout.FatEntryFree(static_cast<std::uint64_t>(cursor)))
@@ -66,6 +69,7 @@ void FATFind(const OpenVolume& volume, ScanHost& host, bool readAhead)
         do {
             host.PumpMessages();
             if (!host.OperationRunning()) {
+                reads->Stop();
                 stopped = true;
                 break;
             }

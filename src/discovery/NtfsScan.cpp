@@ -53,8 +53,11 @@ void NTFSFind(const OpenVolume& volume, ScanHost& host, bool readAhead)
     do {
         ++position;
         host.PumpMessages();
-        if (!host.OperationRunning())
+        if (!host.OperationRunning()) {
+            // A confirmed stop reads nothing more, ahead or not.
+            reads->Stop();
             continue;
+        }
         StepGauge(host, position, length);
         host.ScanPosition(position * 8 * clusterSize, length * 8 * clusterSize);
         if (!layout.BitmapByteFree(position))

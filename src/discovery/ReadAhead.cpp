@@ -43,6 +43,18 @@ ReadAhead::~ReadAhead()
         thread_.join();
 }
 
+void ReadAhead::Stop()
+{
+    if (stopped_)
+        return;
+    stopped_ = true;
+    {
+        const std::lock_guard guard(mutex_);
+        ending_ = true;
+    }
+    changed_.notify_all();
+}
+
 std::uint64_t ReadAhead::Offset(std::uint64_t sector) const
 {
     // As ReadVolumeSectors: the sector times the sector size, in 64 bits.
@@ -119,7 +131,7 @@ std::optional<std::span<const std::uint8_t>> ReadAhead::Read(std::uint64_t secto
                                                              const std::function<void()>& keepAlive)
 {
     const std::uint64_t offset = Offset(sector);
-    if (thread_.joinable() && count <= longestRead_) {
+    if (thread_.joinable() && !stopped_ && count <= longestRead_) {
         std::unique_lock guard(mutex_);
         for (;;) {
             // Pieces the scan has passed are done with, once read.

@@ -38,6 +38,10 @@ public:
     std::optional<std::span<const std::uint8_t>> Read(std::uint64_t sector, std::size_t count,
                                                        const std::function<void()>& keepAlive);
 
+    // Reads nothing more ahead (a piece being read is finished): a stop was confirmed. Cheap to
+    // call again; Read afterwards reads on the spot.
+    void Stop();
+
 private:
     // A stretch of the volume read in one call, [First, First + Length).
     struct Piece {
@@ -63,6 +67,7 @@ private:
     std::deque<Piece> pieces_;          // oldest first
     std::vector<std::vector<std::uint8_t>> spare_;
     bool ending_ = false;
+    bool stopped_ = false;              // the scanning thread's own note that it called Stop
     bool planDone_ = false;
     std::uint64_t changes_ = 0;         // counts pieces given and read, for the waits
     std::vector<std::uint8_t> own_;     // a run read on the spot

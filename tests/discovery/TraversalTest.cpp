@@ -220,8 +220,9 @@ TEST(ReadAhead, GivesWhatReadingOnTheSpotGives)
             const bool read = volume.ReadVolumeSectors(static_cast<std::uint32_t>(sector), direct.data(), static_cast<std::int32_t>(count));
             const auto served = ahead.Read(sector, count, [] {});
             ASSERT_EQ(served.has_value(), read) << sector;
-            if (read)
+            if (read) {
                 EXPECT_TRUE(std::equal(served->begin(), served->end(), direct.begin())) << sector;
+            }
         }
     }
 }

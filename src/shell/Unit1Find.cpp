@@ -159,10 +159,13 @@ void TForm1::TimerEvent()
 
 void TForm1::PumpMessages() noexcept
 {
+    // The scans ask at every cluster; the decoded finds are recorded, like the events handled,
+    // only as often as the window can show them, which keeps the step to a clock read.
+    if (!pumpThrottle_.Due(PumpThrottle::Clock::now()))
+        return;
     if (acceptance_)
         acceptance_->RecordReady();
-    if (pumpThrottle_.Due(PumpThrottle::Clock::now()))
-        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 int TForm1::GaugePercent() const noexcept

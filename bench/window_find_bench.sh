@@ -6,10 +6,12 @@
 #
 # usage: bench/window_find_bench.sh [BUILD_DIR]     (default: build)
 #
-# Per volume: the best of five runs of each, taken in turn so that a busy moment of the machine
-# hits both alike; wall-clock and processor seconds; the ratio window / quillory-cli (target
-# <= 1.2); and the longest the window left its events waiting during a Find (a Stop click must
-# open its question within 100 ms).
+# Per volume: five runs of each, taken in turn so that a busy moment of the machine hits all
+# alike, their best and their median; wall-clock and processor seconds; the ratio window /
+# quillory-cli (target <= 1.2); the window's Find held to one core (taskset: one thread, as
+# without the engine) against the window's Find on every core (target >= 1.6 on 2 cores, for the
+# photos; the random volume has nothing to decode); and the longest the window left its events
+# waiting during a Find (a Stop click must open its question within 100 ms).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -46,10 +48,12 @@ export XDG_CONFIG_HOME=$scratch/config XDG_RUNTIME_DIR=$scratch QT_QPA_PLATFORM=
 now() { date +%s.%N; }
 best() { printf '%s\n' "$@" | sort -g | head -n 1; }
 
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
 for name in photos_fat32_c4k random_fat32_c4k; do
   image=$cache/$name.img
   cat "$image" >/dev/null
-  cli_wall="" cli_cpu="" win_wall="" win_cpu="" cli_finds=0 win_finds=0 longest=0
+  cli_wall="" cli_cpu="" win_wall="" win_cpu="" one_wall="" cli_finds=0 win_finds=0 one_finds=0 longest=0
   for _ in 1 2 3 4 5; do
     t0=$(now)
     /usr/bin/time -f '%U %S' -o "$scratch/cli.time" "$cli" find "$image" >"$scratch/cli.finds" 2>/dev/null
@@ -61,18 +65,25 @@ for name in photos_fat32_c4k random_fat32_c4k; do
     win_wall="$win_wall $wall"
     win_cpu="$win_cpu $cpu"
     [ "$waited" -gt "$longest" ] && longest=$waited
+    read -r wall cpu one_finds waited < <(taskset -c 0 "$window" "$image" 1)
+    one_wall="$one_wall $wall"
   done
   python3 - "$name" "$(stat -c %s "$image")" "$(best $cli_wall)" "$(best $cli_cpu)" "$(best $win_wall)" \
-    "$(best $win_cpu)" "$cli_finds" "$win_finds" "$longest" <<'PY'
+    "$(best $win_cpu)" "$(best $one_wall)" "$(median $cli_wall)" "$(median $win_wall)" "$(median $one_wall)" \
+    "$cli_finds" "$win_finds" "$one_finds" "$longest" <<'PY'
 import sys
-name, size, cli_wall, cli_cpu, win_wall, win_cpu, cli_finds, win_finds, longest = sys.argv[1:]
+(name, size, cli_wall, cli_cpu, win_wall, win_cpu, one_wall, cli_med, win_med, one_med,
+ cli_finds, win_finds, one_finds, longest) = sys.argv[1:]
 size = int(size)
-cli_wall, cli_cpu, win_wall, win_cpu = map(float, (cli_wall, cli_cpu, win_wall, win_cpu))
+cli_wall, cli_cpu, win_wall, win_cpu, one_wall, cli_med, win_med, one_med = map(
+    float, (cli_wall, cli_cpu, win_wall, win_cpu, one_wall, cli_med, win_med, one_med))
 ratio = win_wall / cli_wall
-print(f"{name}: {size / 2**20:.0f} MiB, finds cli {cli_finds} window {win_finds}")
-print(f"  quillory-cli find  {cli_wall:.3f} s wall, {cli_cpu:.3f} s processor")
-print(f"  window Find       {win_wall:.3f} s wall, {win_cpu:.3f} s processor")
-print(f"  ratio {ratio:.2f} (target <= 1.2): {'ok' if ratio <= 1.2 else 'OVER'}")
+print(f"{name}: {size / 2**20:.0f} MiB, finds cli {cli_finds} window {win_finds} one core {one_finds}")
+print(f"  quillory-cli find  {cli_wall:.3f} s wall (median {cli_med:.3f}), {cli_cpu:.3f} s processor")
+print(f"  window Find       {win_wall:.3f} s wall (median {win_med:.3f}), {win_cpu:.3f} s processor")
+print(f"  window, one core  {one_wall:.3f} s wall (median {one_med:.3f})")
+print(f"  ratio window / cli {ratio:.2f}, medians {win_med / cli_med:.2f} (target <= 1.2): {'ok' if ratio <= 1.2 else 'OVER'}")
+print(f"  one core / window {one_wall / win_wall:.2f}, medians {one_med / win_med:.2f} (target >= 1.6 for the photos)")
 print(f"  longest wait of the window's events during a Find: {longest} ms (target < 100)")
 PY
 done

@@ -37,10 +37,10 @@ void ScanPreparedVolume(const OpenVolume& volume, TerminalScanHost& host, FoundI
 {
     finds.Reset();
     InstallStopRequestHandler();
-    // Without threads (--jobs 1, or none to be had) each candidate is decoded on the spot; the
-    // finds are the same either way.
+    // Without threads (--jobs 1, or none to be had) each run is read and each candidate decoded
+    // on the spot; the finds are the same either way.
     ParallelAcceptance decoding(finds, jobs > 1 ? jobs : 0);
     host.BeginScan(VolumeBytes(volume.Layout()), decoding.Running() ? &decoding : nullptr);
-    RunPreparedFind(volume, host);
+    RunPreparedFind(volume, host, jobs > 1);
     host.EndScan();
 }

@@ -7,11 +7,6 @@
 
 namespace {
 
-struct FindToWrite {
-    ImageKind Kind;
-    const FoundEntry* Entry;
-};
-
 std::vector<FindToWrite> FindsToWrite(const FoundList& list, std::optional<ImageKind> kind)
 {
     std::vector<FindToWrite> finds;
@@ -31,15 +26,6 @@ RestoreTally RestoreFinds(const OpenVolume& volume, FoundImages& finds, std::opt
                           const std::string& folder, int jobs)
 {
     FindTarget target = FindTarget::IntoFolder(folder);
-    OrderedRestore restore(volume, target, jobs > 1 ? jobs : 0);
-    const auto keepAlive = [] {};
-    for (const FindToWrite& find : FindsToWrite(finds.List(), kind)) {
-        if (StopRequested())
-            break;
-        restore.Give(find.Kind, *find.Entry, keepAlive);
-        restore.CountReady();
-    }
-    // What was handed over before a stop is still written, as one thread would have.
-    restore.Finish(keepAlive);
-    return restore.Tally();
+    return RestoreInOrder(volume, target, jobs > 1 ? jobs : 0, FindsToWrite(finds.List(), kind),
+                          [] { return StopRequested(); });
 }

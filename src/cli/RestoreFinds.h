@@ -1,6 +1,6 @@
 // quillory-cli restore's writing: every find of the scan, or every find of one kind, into a
-// folder, on as many threads as asked. The files, names and counts are those one thread writes;
-// only the order in which the files appear differs.
+// folder, read on as many threads as asked. The files, names, counts and the order in which the
+// files appear are those of one thread.
 #pragma once
 
 #include "discovery/FoundImages.h"
@@ -11,8 +11,8 @@
 #include <string>
 
 // Writes the finds in FoundList order (WriteFind: each as its entry says), until done or a Ctrl-C
-// stop request; what was handed over before the stop is still written. With jobs above 1 that
-// many threads read and write the finds (OrderedRestore); otherwise, or when no thread can be
-// had, the calling thread writes them all.
+// stop request, which ends the writing before the next find. With jobs above 1 that many threads
+// read and encode the finds ahead while this thread writes them in order (OrderedRestore);
+// otherwise, or when no thread can be had, this thread reads them too.
 RestoreTally RestoreFinds(const OpenVolume& volume, FoundImages& finds, std::optional<ImageKind> kind,
                           const std::string& folder, int jobs);

@@ -1,5 +1,6 @@
 #include "discovery/Clusters.h"
 #include "discovery/FindSignature.h"
+#include "discovery/ReadAhead.h"
 #include "discovery/ScanSteps.h"
 #include "discovery/Scans.h"
 #include "volume/Unit0.h"
@@ -7,7 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <new>
+#include <exception>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -16,7 +18,7 @@ constexpr std::int64_t LongestRun = FatRunClusters;
 
 } // namespace
 
-void FATFind(const OpenVolume& volume, ScanHost& host)
+void FATFind(const OpenVolume& volume, ScanHost& host, bool readAhead)
 {
     const VolumeLayout& layout = volume.Layout();
     const auto clusterBytes = static_cast<std::int64_t>(layout.ClusterBytes());
@@ -29,20 +31,34 @@ void FATFind(const OpenVolume& volume, ScanHost& host)
     const std::int64_t endBound = std::min<std::int64_t>(totalClusters - 8, std::numeric_limits<FatCluster>::max() - 2 * LongestRun);
     const std::uint64_t clusterSize = static_cast<std::uint64_t>(clusterBytes);
 
-    std::vector<std::uint8_t> buffer;
+    // Every run starts at a free cluster: those are where the reads ahead go.
+    std::int64_t planned = 1;
+    auto plan = [&layout, planned, endBound](std::uint64_t& sector) mutable {
+        while (++planned <= endBound)
+            if (layout.FatEntryFree(static_cast<std::uint64_t>(planned))) {
+                sector = layout.FatClusterToSector(static_cast<FatCluster>(planned));
+                return true;
+            }
+        return false;
+    };
+    std::optional<ReadAhead> reads;
     MemoryStream stream;
     try {
-        buffer.resize(static_cast<std::size_t>(LongestRun * clusterBytes));
-    } catch (const std::bad_alloc&) {
+        reads.emplace(volume, static_cast<std::size_t>(LongestRun * clusterBytes), std::move(plan), readAhead);
+    } catch (const std::exception&) {
         return;
     }
+    const auto keepAlive = [&host] { host.PumpMessages(); };
 
     std::int64_t cursor = 1;
     do {
         ++cursor;
         host.PumpMessages();
-        if (!host.OperationRunning())
+        if (!host.OperationRunning()) {
+            // A confirmed stop reads nothing more, ahead or not.
+            reads->Stop();
             continue;
+        }
         StepGauge(host, static_cast<std::uint64_t>(cursor), static_cast<std::uint64_t>(totalClusters));
         host.ScanPosition(static_cast<std::uint64_t>(cursor) * clusterSize, static_cast<std::uint64_t>(totalClusters) * clusterSize);
         if (!layout.FatEntryFree(static_cast<std::uint64_t>(cursor)))
@@ -53,6 +69,7 @@ void FATFind(const OpenVolume& volume, ScanHost& host)
         do {
             host.PumpMessages();
             if (!host.OperationRunning()) {
+                reads->Stop();
                 stopped = true;
                 break;
             }
@@ -65,9 +82,11 @@ void FATFind(const OpenVolume& volume, ScanHost& host)
             run = LongestRun;
 
         const auto length = static_cast<std::int32_t>(run * clusterBytes);
-        if (!volume.ReadVolumeSectors(layout.FatClusterToSector(static_cast<FatCluster>(cursor)), buffer.data(), length))
+        const auto bytes = reads->Read(layout.FatClusterToSector(static_cast<FatCluster>(cursor)),
+                                       static_cast<std::size_t>(length), keepAlive);
+        if (!bytes)
             continue;
-        const auto match = FindSignature(buffer.data(), static_cast<std::size_t>(length), static_cast<std::size_t>(clusterBytes));
+        const auto match = FindSignature(bytes->data(), bytes->size(), static_cast<std::size_t>(clusterBytes));
         if (!match) {
             cursor += LongestRun;
             continue;
@@ -75,6 +94,6 @@ void FATFind(const OpenVolume& volume, ScanHost& host)
         const auto found = static_cast<FatCluster>(cursor + static_cast<std::int64_t>(match->Offset) / clusterBytes);
         // The cluster right after the run is passed over, as the next step starts at cursor + 1.
         cursor += run;
-        OfferCandidate(host, stream, std::span(buffer.data(), static_cast<std::size_t>(length)), *match, found);
+        OfferCandidate(host, stream, *bytes, *match, found);
     } while (cursor < endBound);
 }

@@ -7,5 +7,5 @@
 
 // Runs the FAT or the NTFS scan of volume, as its file-system kind says, until the volume is
 // walked or a stop was confirmed. Needs a volume that PrepareFind made Ready; any other kind
-// scans nothing.
-void RunPreparedFind(const OpenVolume& volume, ScanHost& host) noexcept;
+// scans nothing. readAhead: the scan's reads are made ahead on a thread of their own.
+void RunPreparedFind(const OpenVolume& volume, ScanHost& host, bool readAhead = false) noexcept;

@@ -1,5 +1,6 @@
 #include "discovery/Clusters.h"
 #include "discovery/FindSignature.h"
+#include "discovery/ReadAhead.h"
 #include "discovery/ScanSteps.h"
 #include "discovery/Scans.h"
 #include "volume/Unit0.h"
@@ -7,7 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <new>
+#include <exception>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -17,7 +19,7 @@ constexpr std::uint64_t FirstPosition = 2; // raised before the first test: byte
 
 } // namespace
 
-void NTFSFind(const OpenVolume& volume, ScanHost& host)
+void NTFSFind(const OpenVolume& volume, ScanHost& host, bool readAhead)
 {
     const VolumeLayout& layout = volume.Layout();
     const auto clusterBytes = static_cast<std::int64_t>(layout.ClusterBytes());
@@ -28,20 +30,34 @@ void NTFSFind(const OpenVolume& volume, ScanHost& host)
         return;
     const std::uint64_t clusterSize = static_cast<std::uint64_t>(clusterBytes);
 
-    std::vector<std::uint8_t> chunk;
+    // Every chunk starts at a byte of eight free clusters: those are where the reads ahead go.
+    std::uint64_t planned = FirstPosition;
+    auto plan = [&layout, planned, length](std::uint64_t& sector) mutable {
+        while (++planned < length)
+            if (layout.BitmapByteFree(planned)) {
+                sector = static_cast<std::uint32_t>(layout.NtfsClusterToSector(static_cast<std::uint32_t>(planned * 8)));
+                return true;
+            }
+        return false;
+    };
+    std::optional<ReadAhead> reads;
     MemoryStream stream;
     try {
-        chunk.resize(static_cast<std::size_t>(longestChunk));
-    } catch (const std::bad_alloc&) {
+        reads.emplace(volume, static_cast<std::size_t>(longestChunk), std::move(plan), readAhead);
+    } catch (const std::exception&) {
         return;
     }
+    const auto keepAlive = [&host] { host.PumpMessages(); };
 
     std::uint64_t position = FirstPosition;   // a byte of the bitmap
     do {
         ++position;
         host.PumpMessages();
-        if (!host.OperationRunning())
+        if (!host.OperationRunning()) {
+            // A confirmed stop reads nothing more, ahead or not.
+            reads->Stop();
             continue;
+        }
         StepGauge(host, position, length);
         host.ScanPosition(position * 8 * clusterSize, length * 8 * clusterSize);
         if (!layout.BitmapByteFree(position))
@@ -61,16 +77,16 @@ void NTFSFind(const OpenVolume& volume, ScanHost& host)
         const auto size = static_cast<std::int32_t>(runCount * 8 * clusterSize);
         const NtfsClusterNumber firstCluster = position * 8;
         const auto sector = static_cast<std::uint32_t>(layout.NtfsClusterToSector(static_cast<std::uint32_t>(firstCluster)));
-        if (!volume.ReadVolumeSectors(sector, chunk.data(), size))
+        const auto bytes = reads->Read(sector, static_cast<std::size_t>(size), keepAlive);
+        if (!bytes)
             continue;
-        const auto match = FindSignature(chunk.data(), static_cast<std::size_t>(size), clusterSize);
+        const auto match = FindSignature(bytes->data(), bytes->size(), clusterSize);
         if (!match) {
             position += LongestChunkBytes;
             continue;
         }
         const NtfsClusterNumber found = firstCluster + match->Offset / clusterSize;
         position += runCount / 8 + 1;
-        OfferCandidate(host, stream, std::span(chunk.data(), static_cast<std::size_t>(size)), *match,
-                       KeptCluster(found));
+        OfferCandidate(host, stream, *bytes, *match, KeptCluster(found));
     } while (position < length - 8);
 }

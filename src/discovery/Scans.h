@@ -6,12 +6,15 @@
 #include "discovery/ScanHost.h"
 #include "volume/Unit0.h"
 
+// With readAhead, a thread of its own reads the runs ahead of the walk (ReadAhead); the steps,
+// the finds and what the host sees are the same either way.
+
 // Walks cluster numbers from 2 below TotalClusters - 8 through FatImage; at every free cluster it
 // reads the free run there (up to 32 clusters) and offers its first signature. Needs a loaded FAT
 // layout; a volume of 8 clusters or fewer (or of unknown size) scans nothing. Never throws.
-void FATFind(const OpenVolume& volume, ScanHost& host);
+void FATFind(const OpenVolume& volume, ScanHost& host, bool readAhead = false);
 
 // Walks ClusterBitmap byte by byte from byte 3; at every byte of eight free clusters it reads a
 // chunk of up to 256 clusters and offers its first signature. Needs a loaded cluster bitmap; a
 // bitmap of 8 bytes or fewer scans nothing. Never throws.
-void NTFSFind(const OpenVolume& volume, ScanHost& host);
+void NTFSFind(const OpenVolume& volume, ScanHost& host, bool readAhead = false);

@@ -474,14 +474,18 @@ bool EncodeGif(const auto& picture, std::vector<std::uint8_t>& out)
 
 bool GifPicture::SaveToFile(const std::string& path) const
 {
+    std::vector<std::uint8_t> bytes;
+    return SaveToBytes(bytes) && WriteWholeFile(path, bytes);
+}
+
+bool GifPicture::SaveToBytes(std::vector<std::uint8_t>& bytes) const
+{
     if (!decoded_ || decoded_->Kept != GifKeep::EveryFrame)
         return false;
-    std::vector<std::uint8_t> bytes;
     try {
-        if (!EncodeGif(*decoded_, bytes))
-            return false;
+        bytes.clear();
+        return EncodeGif(*decoded_, bytes);
     } catch (...) {
         return false;
     }
-    return WriteWholeFile(path, bytes);
 }

@@ -40,6 +40,8 @@ public:
     // Encodes all frames and their extensions into a new file, replacing an existing one. Needs
     // an EveryFrame load.
     bool SaveToFile(const std::string& path) const;
+    // The bytes SaveToFile writes, into bytes. False when nothing is loaded or encoding fails.
+    bool SaveToBytes(std::vector<std::uint8_t>& bytes) const;
 
 private:
     struct Decoded;

@@ -491,3 +491,15 @@ bool JpegPicture::SaveToFile(const std::string& path) const
         return false;
     return WriteWholeFile(path, bytes_);
 }
+
+bool JpegPicture::SaveToBytes(std::vector<std::uint8_t>& bytes) const
+{
+    if (Empty())
+        return false;
+    try {
+        bytes = bytes_;
+    } catch (...) {
+        return false;
+    }
+    return true;
+}

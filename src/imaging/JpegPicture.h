@@ -31,6 +31,8 @@ public:
 
     // Writes exactly the loaded bytes, replacing an existing file. False when it cannot.
     bool SaveToFile(const std::string& path) const;
+    // The bytes SaveToFile writes, into bytes. False when nothing is loaded.
+    bool SaveToBytes(std::vector<std::uint8_t>& bytes) const;
 
 private:
     std::vector<std::uint8_t> bytes_;

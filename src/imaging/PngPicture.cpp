@@ -572,9 +572,15 @@ bool PngPicture::ToBitmap(PixelBitmap& target, int minimumSide) const
 
 bool PngPicture::SaveToFile(const std::string& path) const
 {
+    std::vector<std::uint8_t> bytes;
+    return SaveToBytes(bytes) && WriteWholeFile(path, bytes);
+}
+
+bool PngPicture::SaveToBytes(std::vector<std::uint8_t>& bytes) const
+{
     if (!loaded_ || decoded_->Kept != PngKeep::WholePicture)
         return false;
-    std::vector<std::uint8_t> bytes;
+    bytes.clear();
     try {
         WriteGuard guard;
         if (!guard.info)
@@ -591,5 +597,5 @@ bool PngPicture::SaveToFile(const std::string& path) const
     } catch (...) {
         return false;
     }
-    return WriteWholeFile(path, bytes);
+    return true;
 }

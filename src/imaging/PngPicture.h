@@ -40,6 +40,8 @@ public:
     // Re-encodes the decoded picture losslessly (fast compression: the same pixels, not the same
     // bytes as the original), replacing an existing file. Needs a WholePicture load.
     bool SaveToFile(const std::string& path) const;
+    // The bytes SaveToFile writes, into bytes. False when nothing is loaded or encoding fails.
+    bool SaveToBytes(std::vector<std::uint8_t>& bytes) const;
 
     // Empty again, the memory of the decoded picture given back.
     void Clear();

@@ -18,15 +18,20 @@ VolumeSource VolumeSource::Open(std::string path)
 
 bool VolumeSource::Read(std::uint64_t byteOffset, void* buffer, std::size_t count) const
 {
+    if (count == 0)
+        return descriptor_.Valid();
+    return ReadCounted(byteOffset, buffer, count) > 0;
+}
+
+std::size_t VolumeSource::ReadCounted(std::uint64_t byteOffset, void* buffer, std::size_t count) const
+{
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     const int fd = descriptor_.Get();
     if (fd < 0) {
         if (count > 0)
             std::memset(bytes, 0, count);
-        return false;
+        return 0;
     }
-    if (count == 0)
-        return true;
 
     const std::uint64_t offset = offset_ + byteOffset;
     std::size_t delivered = 0;
@@ -36,7 +41,7 @@ bool VolumeSource::Read(std::uint64_t byteOffset, void* buffer, std::size_t coun
             continue;
         if (got < 0) {
             std::memset(bytes, 0, count);
-            return false;
+            return 0;
         }
         if (got == 0)
             break;
@@ -45,5 +50,5 @@ bool VolumeSource::Read(std::uint64_t byteOffset, void* buffer, std::size_t coun
     // Zeroing only what the read left untouched gives the same buffer as zeroing first, without
     // writing every byte twice on the scan's hot path.
     std::memset(bytes + delivered, 0, count - delivered);
-    return delivered > 0;
+    return delivered;
 }

@@ -42,6 +42,10 @@ public:
     // number of threads may read one source at once.
     bool Read(std::uint64_t byteOffset, void* buffer, std::size_t count) const;
 
+    // As Read, telling how many bytes the volume delivered (the rest of count is zero): 0 exactly
+    // when Read is false for a non-zero count.
+    std::size_t ReadCounted(std::uint64_t byteOffset, void* buffer, std::size_t count) const;
+
 private:
     std::string path_;
     FileDescriptor descriptor_;

@@ -46,17 +46,18 @@ bool LoadFind(PictureObjects& pictures, ImageKind kind, MemoryStream& stream)
     return false;
 }
 
-bool SaveFind(PictureObjects& pictures, ImageKind kind, const std::string& path)
+// The file a loaded picture makes, as its class would save it.
+bool SaveFind(PictureObjects& pictures, ImageKind kind, std::vector<std::uint8_t>& bytes)
 {
     switch (kind) {
     case ImageKind::Jpg:
-        return pictures.Jpeg.SaveToFile(path);
+        return pictures.Jpeg.SaveToBytes(bytes);
     case ImageKind::Gif:
         pictures.Gif.Pack();
-        return pictures.Gif.SaveToFile(path);
+        return pictures.Gif.SaveToBytes(bytes);
     case ImageKind::Png: {
         // The whole picture is held only for its save.
-        const bool saved = pictures.Png.SaveToFile(path);
+        const bool saved = pictures.Png.SaveToBytes(bytes);
         pictures.Png.Clear();
         return saved;
     }
@@ -66,8 +67,8 @@ bool SaveFind(PictureObjects& pictures, ImageKind kind, const std::string& path)
 
 } // namespace
 
-WriteFindResult WriteFindFile(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, FoundCluster cluster,
-                              const std::string& path, WriteFindWork& work)
+WriteFindResult EncodeFindFile(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, FoundCluster cluster,
+                               WriteFindWork& work, std::vector<std::uint8_t>& bytes)
 {
     const std::int64_t runBytes = FindRunBytes(volume.Layout());
     if (cluster == 0 || runBytes <= 0 || runBytes > std::numeric_limits<std::int32_t>::max())
@@ -85,13 +86,23 @@ WriteFindResult WriteFindFile(const OpenVolume& volume, PictureObjects& pictures
     }
     if (!loaded)
         return WriteFindResult::Skipped;
-    // From here the picture exists: a save that fails in any way, an encoder out of memory
-    // included, is a file that could not be written.
+    // From here the picture exists: an encoding that fails in any way, out of memory included,
+    // is a file that could not be written.
     try {
-        return SaveFind(pictures, kind, path) ? WriteFindResult::Written : WriteFindResult::WriteFailed;
+        return SaveFind(pictures, kind, bytes) ? WriteFindResult::Written : WriteFindResult::WriteFailed;
     } catch (const std::exception&) {
         return WriteFindResult::WriteFailed;
     }
+}
+
+WriteFindResult WriteFindFile(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, FoundCluster cluster,
+                              const std::string& path, WriteFindWork& work)
+{
+    std::vector<std::uint8_t> bytes;
+    const WriteFindResult encoded = EncodeFindFile(volume, pictures, kind, cluster, work, bytes);
+    if (encoded != WriteFindResult::Written)
+        return encoded;
+    return WriteWholeFile(path, bytes) ? WriteFindResult::Written : WriteFindResult::WriteFailed;
 }
 
 namespace {
@@ -109,36 +120,38 @@ WriteFindResult WriteExactBytes(const ThoroughRecord& record, std::string_view k
 } // namespace
 
 PendingWrite StartFindWrite(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, const FoundEntry& entry,
-                           FindTarget& target, WriteFindWork& work)
+                            WriteFindWork& work)
 {
     PendingWrite pending;
     if (entry.Thorough) {
         if (ReadThoroughFindBytes(volume, *entry.Thorough, pending.Bytes))
-            pending.Record = &entry;
+            pending.Entry = &entry;
         return pending;
     }
     // The key names the file: one that could leave the folder is no find.
     if (!IsPlainFileName(entry.Key))
         return pending;
-    const FoundCluster cluster = FoundValueNumber(entry.Value);
-    if (cluster == 0)
-        return pending;
-    pending.Result = WriteFindFile(volume, pictures, kind, cluster,
-                                      target.IsFolder() ? target.Path() + "/" + entry.Key : target.Path(), work);
+    pending.Result = EncodeFindFile(volume, pictures, kind, FoundValueNumber(entry.Value), work, pending.Bytes);
+    if (pending.Result == WriteFindResult::Written)
+        pending.Entry = &entry;
     return pending;
 }
 
 WriteFindResult FinishFindWrite(const PendingWrite& pending, FindTarget& target)
 {
-    if (!pending.Record)
+    if (!pending.Entry)
         return pending.Result;
-    return WriteExactBytes(*pending.Record->Thorough, pending.Record->Key, target, pending.Bytes);
+    const FoundEntry& entry = *pending.Entry;
+    if (entry.Thorough)
+        return WriteExactBytes(*entry.Thorough, entry.Key, target, pending.Bytes);
+    const std::string path = target.IsFolder() ? target.Path() + "/" + entry.Key : target.Path();
+    return WriteWholeFile(path, pending.Bytes) ? WriteFindResult::Written : WriteFindResult::WriteFailed;
 }
 
 WriteFindResult WriteFind(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, const FoundEntry& entry,
                           FindTarget& target, WriteFindWork& work)
 {
-    return FinishFindWrite(StartFindWrite(volume, pictures, kind, entry, target, work), target);
+    return FinishFindWrite(StartFindWrite(volume, pictures, kind, entry, work), target);
 }
 
 std::string FindCaption(const FoundEntry& entry)

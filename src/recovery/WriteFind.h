@@ -56,7 +56,7 @@ public:
     bool IsFolder() const { return folder_; }
 
     // The names this run has used or found taken. Names are chosen on one thread at a time: the
-    // giving thread of an OrderedRestore, in list order.
+    // writing thread of an OrderedRestore, in list order.
     RestoredNames& Names() { return names_; }
 
 private:
@@ -75,17 +75,18 @@ private:
 WriteFindResult WriteFind(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, const FoundEntry& entry,
                           FindTarget& target, WriteFindWork& work);
 
-// WriteFind in two halves, for a restore that runs the slow half on threads of its own. The first
-// reads the find: a default find is then written too, since its name is its key; a find with a
-// thorough record is read into Bytes only. The second names and writes such a find; run in the
-// order the finds are listed, it gives them the names one writer gives them.
+// WriteFind in two halves, for a restore that reads and encodes on threads of its own and writes
+// on one. The first reads the find and makes its file's bytes in memory (a thorough find's exact
+// bytes, or what the picture class would save); it needs no target and touches no file. The second
+// names the file and writes it; run in the order the finds are listed, it gives them the names,
+// files and results that WriteFind one after the other gives.
 struct PendingWrite {
-    WriteFindResult Result = WriteFindResult::Skipped;
-    const FoundEntry* Record = nullptr;   // a thorough find read whole, still to be written
+    WriteFindResult Result = WriteFindResult::Skipped;   // the outcome, while Entry is null
+    const FoundEntry* Entry = nullptr;   // a find whose file is Bytes, still to be written
     std::vector<std::uint8_t> Bytes;
 };
 PendingWrite StartFindWrite(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, const FoundEntry& entry,
-                           FindTarget& target, WriteFindWork& work);
+                            WriteFindWork& work);
 WriteFindResult FinishFindWrite(const PendingWrite& prepared, FindTarget& target);
 
 // The name a find is listed under and is first tried under in a restore folder: its key, or for a
@@ -102,8 +103,13 @@ bool IsPlainFileName(std::string_view name);
 // The kind a caption's ending names: ".jpg", ".gif" or ".png", compared exactly.
 std::optional<ImageKind> KindOfCaption(std::string_view caption);
 
-// Reads the run at cluster from volume, loads it into the kind's picture object and writes it to
-// path, replacing a file of that name: a JPEG as exactly the run's bytes, a GIF (packed) and a
-// PNG re-encoded. Cluster 0 is Skipped without reading. The default find's part of WriteFind.
+// Reads the run at cluster from volume, loads it into the kind's picture object and puts the file
+// it makes into bytes: a JPEG as exactly the run's bytes, a GIF (packed) and a PNG re-encoded.
+// Written when bytes hold the file; Skipped for cluster 0 (without reading) and for a run that
+// cannot be read or does not decode; WriteFailed when the picture was had but could not be encoded.
+WriteFindResult EncodeFindFile(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, FoundCluster cluster,
+                               WriteFindWork& work, std::vector<std::uint8_t>& bytes);
+
+// EncodeFindFile, then the bytes written to path, replacing a file of that name.
 WriteFindResult WriteFindFile(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, FoundCluster cluster,
                               const std::string& path, WriteFindWork& work);

@@ -71,15 +71,15 @@ void TForm1::Button1Click()
     LockWindow();
     ::OperationRunning = true;
     pumpThrottle_.Reset();
-    // Candidates decode on every core while this thread reads, pumps and records them in order:
-    // the finds and what the window shows of them are those of one thread.
+    // Runs are read ahead and candidates decode on every core while this thread walks, pumps and
+    // records them in order: the finds and what the window shows of them are those of one thread.
     const int threads = UsableCores(MostDecodingThreads);
     if (ThoroughSearch) {
         RunThoroughFind(volume, *this, *Finds, threads);
     } else {
         ParallelAcceptance acceptance(*Finds, threads > 1 ? threads : 0);
         acceptance_ = acceptance.Running() ? &acceptance : nullptr;
-        RunPreparedFind(volume, *this);
+        RunPreparedFind(volume, *this, acceptance_ != nullptr);
         // What was offered before a Stop is still recorded, as one thread would have.
         acceptance.Finish([this] { PumpMessages(); });
         acceptance_ = nullptr;
@@ -159,10 +159,13 @@ void TForm1::TimerEvent()
 
 void TForm1::PumpMessages() noexcept
 {
+    // The scans ask at every cluster; the decoded finds are recorded, like the events handled,
+    // only as often as the window can show them, which keeps the step to a clock read.
+    if (!pumpThrottle_.Due(PumpThrottle::Clock::now()))
+        return;
     if (acceptance_)
         acceptance_->RecordReady();
-    if (pumpThrottle_.Due(PumpThrottle::Clock::now()))
-        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 int TForm1::GaugePercent() const noexcept

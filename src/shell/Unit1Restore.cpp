@@ -1,9 +1,10 @@
 // Restore of the main window: writes the selected finds of the result list into the restore
 // folder, with its questions, the "Important!" note, the gauge, Stop, and the closing counts. The
-// writing itself is the core's, the same as quillory-cli's: WriteFind writes each find as its
-// entry says.
+// writing itself is the core's, the same as quillory-cli's: OrderedRestore reads and encodes on
+// every core and writes each find as its entry says, in list order, on this thread.
 #include "shell/Unit1.h"
 
+#include "platform/Cores.h"
 #include "recovery/OrderedRestore.h"
 #include "recovery/RestorePlace.h"
 #include "recovery/RestoreTally.h"
@@ -19,7 +20,12 @@
 #include <QListWidget>
 #include <QProgressBar>
 
+#include <algorithm>
+
 namespace {
+
+// More threads than this only cost memory: the writing on this thread sets the pace then.
+constexpr int MostRestoringThreads = 64;
 
 // The controls a running restore takes away; the Restore button (now Stop), the result list and
 // its menu stay usable.
@@ -87,32 +93,40 @@ void TForm1::Button2Click()
     // The list never mixes kinds: it shows one section.
     const std::optional<ImageKind> kind = PreviewListKind();
     FindTarget target = FindTarget::IntoFolder(RestoreFolder);
-    // Written one at a time as the loop reaches each item: a Stop then leaves exactly the files
-    // of the items before it, which threads writing ahead of the loop would not.
-    OrderedRestore restore(volume, target, 0);
+    // Threads read and encode the selected finds ahead; this thread writes each one as the loop
+    // reaches it, so a Stop leaves exactly the files of the items before it.
+    const int threads = UsableCores(MostRestoringThreads);
+    OrderedRestore restore(volume, target, threads > 1 ? threads : 0);
     const auto keepAlive = [] { QCoreApplication::processEvents(); };
     int skipped = 0;
     ::OperationRunning = true;
     const int count = PreviewList->count();
+    int ahead = 0;   // the next item the threads may be given
     for (int i = 0; i < count; ++i) {
         QCoreApplication::processEvents();
-        restore.CountReady();
         // A confirmed Stop ends the writing; what was written is reported below.
         if (!::OperationRunning)
             break;
         if (ProgressBar->value() != i * 100 / count)
             AdvanceGauge();
         // The selection is read as the loop reaches each item: the user may still change it.
+        // The threads are given what is selected now; an item deselected meanwhile is passed over.
         const QListWidgetItem* item = PreviewList->item(i);
         if (!kind || !item || !item->isSelected())
             continue;
-        if (const FoundEntry* entry = EntryOfItem(i))
-            restore.Give(*kind, *entry, keepAlive);
-        else
+        const FoundEntry* entry = EntryOfItem(i);
+        if (!entry) {
             ++skipped;
+            continue;
+        }
+        for (ahead = std::max(ahead, i); ahead < count && restore.WantsMore(); ++ahead) {
+            const QListWidgetItem* next = PreviewList->item(ahead);
+            if (next && next->isSelected())
+                if (const FoundEntry* nextEntry = EntryOfItem(ahead))
+                    restore.ReadAhead(static_cast<std::uint64_t>(ahead), *kind, *nextEntry);
+        }
+        restore.Write(static_cast<std::uint64_t>(i), *kind, *entry, keepAlive);
     }
-    // The finds reached before a Stop are still written, as one thread had written them by then.
-    restore.Finish(keepAlive);
     RestoreTally tally = restore.Tally();
     tally.Skipped += skipped;
     ::OperationRunning = false;

@@ -2,6 +2,7 @@
 // a run, how long each run read is, where the walk goes next, where it ends, Stop and the gauge.
 // Clusters are 512 bytes; a "signature" is "GIF" at a cluster start. Offers are recorded as
 // (cluster, bytes from that cluster to the end of the run read).
+#include "discovery/ReadAhead.h"
 #include "discovery/ScanSteps.h"
 #include "discovery/Scans.h"
 #include "support/Files.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <random>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -90,9 +94,12 @@ TEST_P(FatTraversal, OffersTheExpectedRuns)
     const FatCase& c = GetParam();
     const std::string image = FreshFolder("fat_traversal") + "/volume.img";
     const OpenVolume volume = PrepareFat(c, image);
-    RecordingHost host;
-    FATFind(volume, host);
-    EXPECT_EQ(Recorded(host), c.Expected);
+    // Reading each run on the spot or ahead on a thread walks alike.
+    for (const bool readAhead : {false, true}) {
+        RecordingHost host;
+        FATFind(volume, host, readAhead);
+        EXPECT_EQ(Recorded(host), c.Expected) << "read ahead " << readAhead;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FatTraversal, testing::Values(
@@ -147,9 +154,11 @@ TEST_P(NtfsTraversal, OffersTheExpectedChunks)
     const NtfsCase& c = GetParam();
     const std::string image = FreshFolder("ntfs_traversal") + "/volume.img";
     const OpenVolume volume = PrepareNtfs(c, image);
-    RecordingHost host;
-    NTFSFind(volume, host);
-    EXPECT_EQ(Recorded(host), c.Expected);
+    for (const bool readAhead : {false, true}) {
+        RecordingHost host;
+        NTFSFind(volume, host, readAhead);
+        EXPECT_EQ(Recorded(host), c.Expected) << "read ahead " << readAhead;
+    }
 }
 
 std::vector<std::uint64_t> Range(std::uint64_t first, std::uint64_t last)
@@ -175,6 +184,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, NtfsTraversal, testing::Values(
     NtfsCase{"LastSevenBytesNeverStart", 100, {93, 99}, {744, 792}, {}},
     NtfsCase{"EightBytesScanNothing", 8, {3, 4}, {24}, {}}),
     [](const testing::TestParamInfo<NtfsCase>& info) { return std::string(info.param.Name); });
+
+// Reads served from pieces read ahead give what reading on the spot gives: the same bytes,
+// within a piece, across two pieces, outside the plan, ending past the volume's end (short) and
+// starting past it (failed); a source that holds nothing fails every read.
+TEST(ReadAhead, GivesWhatReadingOnTheSpotGives)
+{
+    const std::string image = FreshFolder("read_ahead") + "/volume.img";
+    std::vector<std::uint8_t> bytes(300 * 1024 + 100);
+    std::mt19937 random(7);
+    for (std::uint8_t& byte : bytes)
+        byte = static_cast<std::uint8_t>(random());
+    WriteFileBytes(image, bytes);
+    auto layout = std::make_shared<VolumeLayout>();
+    layout->BytesPerSector = 512;
+    layout->SectorsPerCluster = 8;
+    constexpr std::size_t Longest = 16 * 1024;
+    // The plan: every cluster but 20 to 29; the reads below also start where it has none.
+    const auto plan = [cluster = std::uint64_t{0}](std::uint64_t& sector) mutable {
+        while (++cluster < 100)
+            if (cluster < 20 || cluster > 29) {
+                sector = cluster * 8;
+                return true;
+            }
+        return false;
+    };
+    const std::vector<std::pair<std::uint64_t, std::size_t>> reads = {
+        {8, 4096}, {16, Longest}, {40, 100}, {120, Longest}, {200, Longest}, {230, 5000}, {500, Longest},
+        {504, Longest}, {560, 512}, {590, Longest}, {599, 1024}, {640, 512}, {700, 1}};
+    for (const bool holds : {true, false}) {
+        const OpenVolume volume(holds ? VolumeSource::Open(image) : VolumeSource(), layout);
+        ReadAhead ahead(volume, Longest, plan, true);
+        std::vector<std::uint8_t> direct(Longest);
+        for (const auto& [sector, count] : reads) {
+            const bool read = volume.ReadVolumeSectors(static_cast<std::uint32_t>(sector), direct.data(), static_cast<std::int32_t>(count));
+            const auto served = ahead.Read(sector, count, [] {});
+            ASSERT_EQ(served.has_value(), read) << sector;
+            if (read) {
+                EXPECT_TRUE(std::equal(served->begin(), served->end(), direct.begin())) << sector;
+            }
+        }
+    }
+}
 
 TEST(ScanStop, FatStopDuringRunMeasurementReadsNothingMore)
 {

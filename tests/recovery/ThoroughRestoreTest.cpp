@@ -134,8 +134,8 @@ TEST(ThoroughRestore, EveryFindOfOneNameIsWritten)
     EXPECT_EQ(ReadFileBytes(folder + "/Image 10002.gif"), (std::vector<std::uint8_t>{'G', 'I', 'F', 10002 % 256}));
 }
 
-// Finds of one name written on several threads get the names one writer gives them in list order,
-// each with its own bytes; the finds given before a count are all counted by Finish.
+// Finds of one name read on several threads get the names one writer gives them in list order,
+// each with its own bytes, and every find is counted.
 TEST(ThoroughRestore, SeveralThreadsNameTheFindsAsOneDoes)
 {
     std::vector<FoundEntry> finds;
@@ -147,12 +147,12 @@ TEST(ThoroughRestore, SeveralThreadsNameTheFindsAsOneDoes)
     for (const int threads : {0, 3}) {
         folders.push_back(FreshFolder("ordered_restore_" + std::to_string(threads)));
         FindTarget target = FindTarget::IntoFolder(folders.back());
-        OrderedRestore restore(nowhere, target, threads);
+        std::vector<FindToWrite> toWrite;
         for (const FoundEntry& find : finds)
-            restore.Give(ImageKind::Gif, find, [] {});
-        restore.Finish([] {});
-        EXPECT_EQ(restore.Tally().Restored, 40) << threads;
-        EXPECT_EQ(restore.Tally().Skipped, 1) << threads;
+            toWrite.push_back({ImageKind::Gif, &find});
+        const RestoreTally tally = RestoreInOrder(nowhere, target, threads, toWrite, [] { return false; });
+        EXPECT_EQ(tally.Restored, 40) << threads;
+        EXPECT_EQ(tally.Skipped, 1) << threads;
     }
     const std::vector<std::string> names = Listing(folders[0]);
     ASSERT_EQ(names.size(), 40u);

@@ -191,6 +191,50 @@ void RestorePreviewTest::stopEndsTheRestore()
     QCOMPARE(form_->Button2Label->text(), QStringLiteral("Restore"));
 }
 
+void RestorePreviewTest::selectionChangedDuringTheRestore_data()
+{
+    QTest::addColumn<bool>("deselectLast");
+    QTest::newRow("last item deselected") << true;
+    QTest::newRow("last item selected") << false;
+}
+
+// The selection is read as the loop reaches each item, though the threads may have read the
+// finds ahead: an item deselected meanwhile is not written, one selected meanwhile is.
+void RestorePreviewTest::selectionChangedDuringTheRestore()
+{
+    QFETCH(bool, deselectLast);
+    const std::string folder = FreshFolder(deselectLast ? "restore_deselect" : "restore_select");
+    RestoreFolder = folder;
+    Fill("jpg");
+    QListWidget* list = form_->PreviewList;
+    ClickItem(list, 0);
+    ClickItem(list, 1, Qt::ControlModifier);
+    if (deselectLast)
+        ClickItem(list, 2, Qt::ControlModifier);
+
+    bool changed = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        if (changed || FilesIn(folder) == 0)
+            return;
+        changed = true;
+        ClickItem(list, 2, Qt::ControlModifier);
+    });
+    watcher.start(0);
+    DialogScript script;
+    script.Yes().Close();
+    ClickPair(form_.get(), "Button2");
+
+    QVERIFY(changed);
+    const bool lastWritten = !deselectLast;
+    QCOMPARE(script.Seen.last(), Restored(lastWritten ? 3 : 2));
+    QCOMPARE(FilesIn(folder), lastWritten ? 3 : 2);
+    QCOMPARE(fs::exists(folder + "/Image 3.jpg"), lastWritten);
+    const auto jpgs = DeletedOfKind(ReadManifest(Volume), "jpg");
+    for (std::size_t i = 0; i < (lastWritten ? 3u : 2u); ++i)
+        QVERIFY(HoldsFind(folder + "/Image " + std::to_string(i + 1) + ".jpg", image_, jpgs[i]));
+}
+
 void RestorePreviewTest::restoreFolderMissingOrRefused()
 {
     Fill("jpg");

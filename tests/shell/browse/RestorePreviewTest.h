@@ -17,6 +17,8 @@ private slots:
     void restoreWritesTheSelectedFindsOfEachKind();
     void stopEndsTheRestore_data();
     void stopEndsTheRestore();
+    void selectionChangedDuringTheRestore_data();
+    void selectionChangedDuringTheRestore();
     void restoreFolderMissingOrRefused();
     void previewWritesTheTopmostSelectedFind_data();
     void previewWritesTheTopmostSelectedFind();

@@ -14,9 +14,10 @@ namespace {
 
 constexpr std::int64_t LongestRun = FatRunClusters;
 
-} // namespace
-
-void FATFind(const OpenVolume& volume, ScanHost& host)
+// The walk of the FAT scan over whatever says which clusters are free: the FAT copy, or the
+// allocation bitmap of exFAT, whose clusters are numbered and sized the same way.
+template <typename ClusterFree>
+void FreeRunFind(const OpenVolume& volume, ScanHost& host, ClusterFree free)
 {
     const VolumeLayout& layout = volume.Layout();
     const auto clusterBytes = static_cast<std::int64_t>(layout.ClusterBytes());
@@ -45,7 +46,7 @@ void FATFind(const OpenVolume& volume, ScanHost& host)
             continue;
         StepGauge(host, static_cast<std::uint64_t>(cursor), static_cast<std::uint64_t>(totalClusters));
         host.ScanPosition(static_cast<std::uint64_t>(cursor) * clusterSize, static_cast<std::uint64_t>(totalClusters) * clusterSize);
-        if (!layout.FatEntryFree(static_cast<std::uint64_t>(cursor)))
+        if (!free(static_cast<std::uint64_t>(cursor)))
             continue;
 
         std::int64_t run = 0;
@@ -57,7 +58,7 @@ void FATFind(const OpenVolume& volume, ScanHost& host)
                 break;
             }
             ++run;
-        } while (layout.FatEntryFree(static_cast<std::uint64_t>(cursor + run)) && run < LongestRun);
+        } while (free(static_cast<std::uint64_t>(cursor + run)) && run < LongestRun);
         if (stopped)
             continue;
         // A lone free cluster is read with the 31 after it, whatever their state.
@@ -65,7 +66,7 @@ void FATFind(const OpenVolume& volume, ScanHost& host)
             run = LongestRun;
 
         const auto length = static_cast<std::int32_t>(run * clusterBytes);
-        if (!volume.ReadVolumeSectors(layout.FatClusterToSector(static_cast<FatCluster>(cursor)), buffer.data(), length))
+        if (!volume.ReadVolumeSectors(layout.ClusterSector(static_cast<std::uint64_t>(cursor)), buffer.data(), length))
             continue;
         const auto match = FindSignature(buffer.data(), static_cast<std::size_t>(length), static_cast<std::size_t>(clusterBytes));
         if (!match) {
@@ -77,4 +78,18 @@ void FATFind(const OpenVolume& volume, ScanHost& host)
         cursor += run;
         OfferCandidate(host, stream, std::span(buffer.data(), static_cast<std::size_t>(length)), *match, found);
     } while (cursor < endBound);
+}
+
+} // namespace
+
+void FATFind(const OpenVolume& volume, ScanHost& host)
+{
+    const VolumeLayout& layout = volume.Layout();
+    FreeRunFind(volume, host, [&layout](std::uint64_t cluster) { return layout.FatEntryFree(cluster); });
+}
+
+void ExFATFind(const OpenVolume& volume, ScanHost& host)
+{
+    const VolumeLayout& layout = volume.Layout();
+    FreeRunFind(volume, host, [&layout](std::uint64_t cluster) { return layout.ExfatClusterIsFree(cluster); });
 }

@@ -8,6 +8,8 @@ void RunPreparedFind(const OpenVolume& volume, ScanHost& host) noexcept
     const FileSystemKind kind = volume.Layout().FileSystemKind;
     if (IsFat(kind))
         FATFind(volume, host);
+    else if (kind == FileSystemKind::Exfat)
+        ExFATFind(volume, host);
     else if (kind == FileSystemKind::Ntfs)
         NTFSFind(volume, host);
 }

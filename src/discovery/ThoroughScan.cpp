@@ -190,8 +190,7 @@ private:
     {
         std::vector<DeletedFile> files;
         try {
-            files = volume_.Layout().FileSystemKind == FileSystemKind::Ntfs ? ListDeletedNtfsFiles(volume_)
-                                                                             : ListDeletedFatFiles(volume_);
+            files = ListDeletedFiles(volume_);
         } catch (const std::exception&) {
             // Without the list the carving walk still finds the pictures, nameless.
         }

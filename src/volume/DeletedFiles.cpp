@@ -342,3 +342,19 @@ std::vector<DeletedFile> ListDeletedNtfsFiles(const OpenVolume& open)
     }
     return files;
 }
+
+std::vector<DeletedFile> ListDeletedFiles(const OpenVolume& volume)
+{
+    switch (volume.Layout().FileSystemKind) {
+    case FileSystemKind::Fat16:
+    case FileSystemKind::Fat32:
+        return ListDeletedFatFiles(volume);
+    case FileSystemKind::Ntfs:
+        return ListDeletedNtfsFiles(volume);
+    case FileSystemKind::Exfat:
+        return ListDeletedExfatFiles(volume);
+    case FileSystemKind::None:
+        break;
+    }
+    return {};
+}

@@ -1,4 +1,4 @@
-// Deleted files whose directory entry (FAT) or file record (NTFS) survives: their original names,
+// Deleted files whose directory entry (FAT, exFAT) or file record (NTFS) survives: their original names,
 // recorded sizes and where their data lay. Pure parsers for one directory and one MFT record, and
 // walkers that run them over a whole open volume. Nothing here ever writes to the volume.
 #pragma once
@@ -37,3 +37,14 @@ std::vector<DeletedFile> ListDeletedFatFiles(const OpenVolume& volume);
 // unnamed $DATA: non-resident run list (sparse runs make the file skipped) with its real size, or
 // resident. Directories are skipped. Never throws.
 std::vector<DeletedFile> ListDeletedNtfsFiles(const OpenVolume& volume);
+
+// Files of the exFAT File entry sets whose InUse bit is clear and whose set checksum holds, in the
+// directories reachable from the root (deleted directories too, as far as their clusters are still
+// free), of a volume whose layout LoadExfatLayout loaded: the full name, DataLength, and the run
+// from the first cluster (NoFatChain) or the chain through the FAT in use. Listed only when every
+// cluster the length needs is free in the allocation bitmap. Never throws.
+std::vector<DeletedFile> ListDeletedExfatFiles(const OpenVolume& volume);
+
+// The deleted files of the volume by its kind: ListDeletedFatFiles, ListDeletedExfatFiles or
+// ListDeletedNtfsFiles; none for any other kind. Never throws.
+std::vector<DeletedFile> ListDeletedFiles(const OpenVolume& volume);

@@ -15,9 +15,9 @@ std::string MediaVolumePath(const std::string& name);
 // A picture put on an exFAT volume.
 struct MediaPicture {
     std::string Name;
-    std::string Folder;   // "" for the root, or "DCIM"
+    std::string Folder;   // "" for the root, "DCIM" or "OLD"
     std::string Kind;     // "jpg", "gif", "png"
-    std::string State;    // "intact", "fragmented" or "kept"
+    std::string State;    // "intact", "fragmented", "overwritten" or "kept"
     std::uint64_t FirstCluster = 0;
     std::uint64_t Size = 0;
     std::string Original; // path of the picture's bytes

@@ -8,6 +8,7 @@
 #include <array>
 #include <new>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -55,20 +56,22 @@ private:
     std::vector<std::uint8_t> block_;
 };
 
-// Reads the chain from first into out until it holds length bytes, the chain ends or leaves the
-// heap, or a read fails; a looping chain stops at length. Clusters in a row are read at once.
+// Reads the chain from first into out until it holds length bytes, the chain ends, leaves the
+// heap or comes back to a cluster it has passed, or a read fails. Clusters in a row are read at
+// once.
 void ReadChainInto(const VolumeSource& source, const ExfatLayout& layout, FatEntryReader& fat, std::uint32_t first,
                    std::uint64_t length, std::vector<std::uint8_t>& out)
 {
     const std::uint64_t clusterBytes = layout.BytesPerCluster();
+    std::unordered_set<std::uint64_t> passed;
     std::uint64_t cluster = first;
-    while (out.size() < length && ExfatClusterInHeap(layout, cluster)) {
+    while (out.size() < length && ExfatClusterInHeap(layout, cluster) && passed.insert(cluster).second) {
         // A stretch of consecutive clusters, as far as the chain runs straight and length needs.
         const std::uint64_t start = cluster;
         std::uint64_t count = 1;
         std::optional<std::uint32_t> next = fat.Next(cluster);
         while (next && *next == cluster + 1 && out.size() + (count + 1) * clusterBytes <= length
-               && count < (std::uint64_t{64} << 20) / clusterBytes) {
+               && count < (std::uint64_t{64} << 20) / clusterBytes && passed.insert(*next).second) {
             cluster = *next;
             ++count;
             next = fat.Next(cluster);
@@ -91,8 +94,10 @@ std::vector<std::uint8_t> ReadRootDirectory(const VolumeSource& source, const Ex
 {
     std::vector<std::uint8_t> root;
     const std::uint64_t clusterBytes = layout.BytesPerCluster();
+    std::unordered_set<std::uint64_t> passed;
     std::uint64_t cluster = layout.RootCluster;
-    while (root.size() + clusterBytes <= LongestRootSearch && ExfatClusterInHeap(layout, cluster)) {
+    while (root.size() + clusterBytes <= LongestRootSearch && ExfatClusterInHeap(layout, cluster)
+           && passed.insert(cluster).second) {
         const std::size_t at = root.size();
         root.resize(at + static_cast<std::size_t>(clusterBytes));
         if (!source.Read(*ExfatClusterOffset(layout, cluster), root.data() + at, static_cast<std::size_t>(clusterBytes))) {
@@ -127,10 +132,16 @@ ExfatLoad LoadExfat(const VolumeSource& source, VolumeLayout& layout)
     const std::optional<ExfatBitmapEntry> entry = FindAllocationBitmap(root, layout.Exfat);
     if (!entry)
         return {ExfatLoadFault::NoBitmap, ExfatBootFault::None};
-    // At most one bit a heap cluster (512 MiB for the most clusters exFAT counts): whatever the
-    // entry claims beyond that is never read.
-    ReadChainInto(source, layout.Exfat, fat, entry->FirstCluster, ExfatBitmapBytesToRead(layout.Exfat, *entry),
-                  layout.AllocationBitmap);
+    // At most one bit a heap cluster, and none for clusters past the end of the device: whatever
+    // the entry or the boot sector claims beyond that is never read.
+    std::uint64_t bitmapBytes = ExfatBitmapBytesToRead(layout.Exfat, *entry);
+    if (layout.TotalSectors > 0) {
+        const std::uint64_t volumeBytes = std::uint64_t{layout.TotalSectors} * static_cast<std::uint32_t>(layout.BytesPerSector);
+        const std::uint64_t heapStart = std::uint64_t{layout.Exfat.ClusterHeapOffset} << layout.Exfat.BytesPerSectorShift;
+        const std::uint64_t clusters = volumeBytes > heapStart ? (volumeBytes - heapStart) / layout.Exfat.BytesPerCluster() : 0;
+        bitmapBytes = std::min(bitmapBytes, (clusters + 7) / 8);
+    }
+    ReadChainInto(source, layout.Exfat, fat, entry->FirstCluster, bitmapBytes, layout.AllocationBitmap);
     if (layout.AllocationBitmap.empty())
         return {ExfatLoadFault::BitmapUnread, ExfatBootFault::None};
     return {};

@@ -217,6 +217,7 @@ struct ExfatLoad {
 
 // Checks the exFAT boot sector into layout.Exfat, sets BytesPerSector and SectorsPerCluster
 // from its shifts, finds the allocation bitmap in the root directory and reads it into
-// AllocationBitmap: at most one bit a cluster, less when the bitmap entry or its chain says less,
-// the missing clusters then counting as in use. Never reads outside the volume's clusters.
+// AllocationBitmap: at most one bit a cluster, none past TotalSectors when that is known, less
+// when the bitmap entry or its chain says less, the missing clusters then counting as in use.
+// Never reads outside the volume's clusters; a looping chain ends where it comes back.
 ExfatLoad LoadExfatLayout(const VolumeSource& source, VolumeLayout& layout);

@@ -44,8 +44,13 @@ public:
     void AdvanceGauge() noexcept override { gauge_ += gauge_ < 100 ? 1 : 0; }
     void AddFoundImage(ImageKinds, MemoryStream& stream, FoundCluster cluster) noexcept override
     {
-        // A candidate starts at a free cluster of the heap and its bytes are never empty.
-        if (!layout_.ExfatClusterIsFree(static_cast<std::uint32_t>(cluster)) || stream.Size() == 0)
+        // A candidate lies in a run that starts at a free cluster of the heap (a lone free
+        // cluster is read with the 31 after it, as on FAT), and its bytes are never empty.
+        const std::uint64_t at = static_cast<std::uint32_t>(cluster);
+        bool runStartsFree = false;
+        for (std::uint64_t back = 0; back < 32 && back <= at; ++back)
+            runStartsFree = runStartsFree || layout_.ExfatClusterIsFree(at - back);
+        if (!runStartsFree || stream.Size() == 0)
             std::abort();
     }
 
@@ -59,6 +64,10 @@ void FuzzWholeVolume(std::span<const std::uint8_t> input)
     VolumeSource source = SourceOf(input);
     VolumeLayout layout;
     layout.FileSystemKind = FileSystemKind::Exfat;
+    // As Find preparation measures it before the layout: the size at the boot sector's sectors.
+    const ExfatBootParse boot = ParseExfatBootSector(input);
+    layout.BytesPerSector = boot.Layout ? static_cast<std::int32_t>(boot.Layout->BytesPerSector()) : 512;
+    layout.TotalSectors = static_cast<std::uint32_t>(input.size() / static_cast<std::size_t>(layout.BytesPerSector));
     const ExfatLoad load = LoadExfatLayout(source, layout);
     if ((load.Fault == ExfatLoadFault::None) == layout.AllocationBitmap.empty())
         std::abort();
@@ -68,7 +77,6 @@ void FuzzWholeVolume(std::span<const std::uint8_t> input)
     if (layout.AllocationBitmap.size() > (std::uint64_t{layout.Exfat.ClusterCount} + 7) / 8
         || layout.AllocationBitmap.size() > input.size())
         std::abort();
-    layout.TotalSectors = static_cast<std::uint32_t>(input.size() / static_cast<std::size_t>(layout.BytesPerSector));
     layout.TotalClusters = layout.TotalSectors / static_cast<std::uint32_t>(layout.SectorsPerCluster);
     auto shared = std::make_shared<VolumeLayout>(layout);
     const OpenVolume volume(std::move(source), shared);

@@ -27,6 +27,9 @@ struct MediaPicture {
 // (no exfat-fuse, loop device or FUSE here).
 std::vector<MediaPicture> ReadMediaManifest(const std::string& volume);
 
+// Why a test of exFAT volume NAME is skipped when ReadMediaManifest gave nothing.
+std::string ExfatVolumeMissing(const std::string& volume);
+
 // A partition put on disk image NAME (mbr, gpt).
 struct MediaPartition {
     int Number = 0;

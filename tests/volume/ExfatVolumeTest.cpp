@@ -99,7 +99,7 @@ protected:
     {
         pictures_ = ReadMediaManifest(GetParam());
         if (pictures_.empty())
-            GTEST_SKIP() << GetParam() << " was not built: it needs exfat-fuse, a free loop device and FUSE (as root)";
+            GTEST_SKIP() << ExfatVolumeMissing(GetParam());
     }
 
     std::vector<MediaPicture> pictures_;

@@ -367,7 +367,7 @@ private slots:
         QCOMPARE(Sorted(WindowFinds(form)), Sorted(expected));
         VerifyCountsMatch(form, expected);
         VerifyIdle(form);
-        QCOMPARE(form.ScannedLayout->FileSystemKind, FileSystemKind::Exfat);
+        QVERIFY(form.ScannedLayout && form.ScannedLayout->FileSystemKind == FileSystemKind::Exfat);
         form.close();
     }
 

@@ -46,6 +46,12 @@ int RunProbeCommand(std::span<const std::string_view> args)
             runs += std::to_string(run.StartCluster) + '+' + std::to_string(run.Length);
         }
         std::printf("DataRuns=%s\n", runs.c_str());
+    } else if (g.FileSystemKind == FileSystemKind::Exfat) {
+        std::printf("FatOffset=%" PRIu32 "\n", g.Exfat.FatOffset);
+        std::printf("ClusterHeapOffset=%" PRIu32 "\n", g.Exfat.ClusterHeapOffset);
+        std::printf("ClusterCount=%" PRIu32 "\n", g.Exfat.ClusterCount);
+        std::printf("RootCluster=%" PRIu32 "\n", g.Exfat.RootCluster);
+        std::printf("AllocationBitmapBytes=%zu\n", g.AllocationBitmap.size());
     } else {
         std::printf("FatRegionEnd=%" PRId32 "\n", g.FatRegionEnd);
         std::printf("RootDirSectors=%" PRId32 "\n", g.RootDirSectors);

@@ -16,9 +16,10 @@ namespace {
 
 constexpr std::int64_t LongestRun = FatRunClusters;
 
-} // namespace
-
-void FATFind(const OpenVolume& volume, ScanHost& host, bool readAhead)
+// The walk of the FAT scan over whatever says which clusters are free: the FAT copy, or the
+// allocation bitmap of exFAT, whose clusters are numbered and sized the same way.
+template <typename ClusterFree>
+void FreeRunFind(const OpenVolume& volume, ScanHost& host, ClusterFree free, bool readAhead)
 {
     const VolumeLayout& layout = volume.Layout();
     const auto clusterBytes = static_cast<std::int64_t>(layout.ClusterBytes());
@@ -33,10 +34,10 @@ void FATFind(const OpenVolume& volume, ScanHost& host, bool readAhead)
 
     // Every run starts at a free cluster: those are where the reads ahead go.
     std::int64_t planned = 1;
-    auto plan = [&layout, planned, endBound](std::uint64_t& sector) mutable {
+    auto plan = [&layout, free, planned, endBound](std::uint64_t& sector) mutable {
         while (++planned <= endBound)
-            if (layout.FatEntryFree(static_cast<std::uint64_t>(planned))) {
-                sector = layout.FatClusterToSector(static_cast<FatCluster>(planned));
+            if (free(static_cast<std::uint64_t>(planned))) {
+                sector = layout.ClusterSector(static_cast<std::uint64_t>(planned));
                 return true;
             }
         return false;
@@ -61,7 +62,7 @@ void FATFind(const OpenVolume& volume, ScanHost& host, bool readAhead)
         }
         StepGauge(host, static_cast<std::uint64_t>(cursor), static_cast<std::uint64_t>(totalClusters));
         host.ScanPosition(static_cast<std::uint64_t>(cursor) * clusterSize, static_cast<std::uint64_t>(totalClusters) * clusterSize);
-        if (!layout.FatEntryFree(static_cast<std::uint64_t>(cursor)))
+        if (!free(static_cast<std::uint64_t>(cursor)))
             continue;
 
         std::int64_t run = 0;
@@ -74,7 +75,7 @@ void FATFind(const OpenVolume& volume, ScanHost& host, bool readAhead)
                 break;
             }
             ++run;
-        } while (layout.FatEntryFree(static_cast<std::uint64_t>(cursor + run)) && run < LongestRun);
+        } while (free(static_cast<std::uint64_t>(cursor + run)) && run < LongestRun);
         if (stopped)
             continue;
         // A lone free cluster is read with the 31 after it, whatever their state.
@@ -82,7 +83,7 @@ void FATFind(const OpenVolume& volume, ScanHost& host, bool readAhead)
             run = LongestRun;
 
         const auto length = static_cast<std::int32_t>(run * clusterBytes);
-        const auto bytes = reads->Read(layout.FatClusterToSector(static_cast<FatCluster>(cursor)),
+        const auto bytes = reads->Read(layout.ClusterSector(static_cast<std::uint64_t>(cursor)),
                                        static_cast<std::size_t>(length), keepAlive);
         if (!bytes)
             continue;
@@ -96,4 +97,18 @@ void FATFind(const OpenVolume& volume, ScanHost& host, bool readAhead)
         cursor += run;
         OfferCandidate(host, stream, *bytes, *match, found);
     } while (cursor < endBound);
+}
+
+} // namespace
+
+void FATFind(const OpenVolume& volume, ScanHost& host, bool readAhead)
+{
+    const VolumeLayout& layout = volume.Layout();
+    FreeRunFind(volume, host, [&layout](std::uint64_t cluster) { return layout.FatEntryFree(cluster); }, readAhead);
+}
+
+void ExFATFind(const OpenVolume& volume, ScanHost& host, bool readAhead)
+{
+    const VolumeLayout& layout = volume.Layout();
+    FreeRunFind(volume, host, [&layout](std::uint64_t cluster) { return layout.ExfatClusterIsFree(cluster); }, readAhead);
 }

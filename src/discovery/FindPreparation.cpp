@@ -66,6 +66,9 @@ PreparedFind PrepareFind(VolumeSource source)
     if (IsFat(kind)) {
         if (!LoadFatLayout(source, layout))
             return Failed(FindPreparation::FatLayoutError);
+    } else if (kind == FileSystemKind::Exfat) {
+        if (LoadExfatLayout(source, layout).Fault != ExfatLoadFault::None)
+            return Failed(FindPreparation::ExfatLayoutError);
     } else if (!LoadClusterBitmap(source, layout)) {
         return Failed(FindPreparation::NtfsLayoutError);
     }
@@ -88,6 +91,8 @@ std::string FindPreparationMessage(FindPreparation result)
         return ReadLanguageText("Drive", "Message7", "Error reading boot sector (FAT)!");
     case FindPreparation::NtfsLayoutError:
         return ReadLanguageText("Drive", "Message8", "Error reading boot sector (NTFS)!");
+    case FindPreparation::ExfatLayoutError:
+        return ReadLanguageText("Drive", "Message22", "Error reading boot sector (exFAT)!");
     case FindPreparation::VolumeTooLarge:
         return ReadLanguageText("Drive", "Message9", "The volume is too large to be scanned!");
     }

@@ -1,6 +1,6 @@
 // The checks and preparation that come before every scan, shared by the desktop program's Find
 // command and quillory-cli: is the drive there, what file system it holds, how big it is, and the
-// layout (FAT copy or NTFS cluster bitmap) the scan walks.
+// layout (FAT copy, NTFS cluster bitmap or exFAT allocation bitmap) the scan walks.
 #pragma once
 
 #include "platform/VolumeSource.h"
@@ -16,6 +16,7 @@ enum class FindPreparation {
     DriveUnreadable,      // the device exists but this user may not open it
     FatLayoutError,
     NtfsLayoutError,
+    ExfatLayoutError,
     VolumeTooLarge,
 };
 

@@ -8,6 +8,8 @@ void RunPreparedFind(const OpenVolume& volume, ScanHost& host, bool readAhead) n
     const FileSystemKind kind = volume.Layout().FileSystemKind;
     if (IsFat(kind))
         FATFind(volume, host, readAhead);
+    else if (kind == FileSystemKind::Exfat)
+        ExFATFind(volume, host, readAhead);
     else if (kind == FileSystemKind::Ntfs)
         NTFSFind(volume, host, readAhead);
 }

@@ -19,6 +19,18 @@ FreeClusters::FreeClusters(const VolumeLayout& layout) : layout_(layout)
         end_ = std::min<std::uint64_t>(end_, std::numeric_limits<std::uint32_t>::max());
         return;
     }
+    if (layout.FileSystemKind == FileSystemKind::Exfat) {
+        exfat_ = true;
+        first_ = ExfatFirstCluster;
+        const std::uint64_t heapStart = layout.Exfat.ClusterHeapOffset;
+        if (heapStart >= layout.TotalSectors)
+            return;
+        // The heap as far as the bitmap and the volume's size both reach.
+        end_ = std::min<std::uint64_t>({layout.Exfat.ClusterEnd(), first_ + layout.AllocationBitmap.size() * 8,
+                                        first_ + (layout.TotalSectors - heapStart) / perCluster});
+        end_ = std::max(end_, first_);
+        return;
+    }
     if (!IsFat(layout.FileSystemKind))
         return;
     first_ = 2;
@@ -36,5 +48,7 @@ bool FreeClusters::Free(std::uint64_t cluster) const
 {
     if (cluster < first_ || cluster >= end_)
         return false;
+    if (exfat_)
+        return layout_.ExfatClusterIsFree(cluster);
     return ntfs_ ? layout_.BitmapClusterFree(cluster) : layout_.FatEntryFree(cluster);
 }

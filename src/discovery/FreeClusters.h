@@ -1,5 +1,5 @@
 // The data clusters of a volume as thorough mode walks them: which numbers exist, which the file
-// system marks free, and where each lies. FAT and NTFS look the same through it.
+// system marks free, and where each lies. FAT, exFAT and NTFS look the same through it.
 #pragma once
 
 #include "volume/Unit0.h"
@@ -8,7 +8,7 @@
 
 class FreeClusters {
 public:
-    // Reads the layout (FAT copy or cluster bitmap), which must outlive this.
+    // Reads the layout (FAT copy, cluster bitmap or allocation bitmap), which must outlive this.
     explicit FreeClusters(const VolumeLayout& layout);
 
     // Cluster numbers First() up to End() (exclusive) lie on the volume; End() == First() when
@@ -26,6 +26,7 @@ public:
 private:
     const VolumeLayout& layout_;
     bool ntfs_ = false;
+    bool exfat_ = false;
     std::uint64_t first_ = 0;
     std::uint64_t end_ = 0;
     std::uint64_t clusterBytes_ = 0;

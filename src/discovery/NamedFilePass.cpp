@@ -67,10 +67,7 @@ private:
     template <typename Visit>
     void ForEachFile(Visit visit) const
     {
-        if (c_.Volume.Layout().FileSystemKind == FileSystemKind::Ntfs)
-            ForEachDeletedNtfsFile(c_.Volume, visit);
-        else
-            ForEachDeletedFatFile(c_.Volume, visit);
+        ForEachDeletedFile(c_.Volume, visit);
     }
 
     // What a named file weighs on the gauge: the bytes read for it at most.

@@ -1,5 +1,5 @@
-// The two scans of the Find command: over the free clusters of a FAT16/FAT32 volume, and over the
-// free clusters of an NTFS volume. Both read the volume they are given only, hand every
+// The scans of the Find command: over the free clusters of a FAT16/FAT32 volume, of an exFAT
+// volume, and of an NTFS volume. Both read the volume they are given only, hand every
 // candidate to the host, and end when the volume is walked or a stop was confirmed.
 #pragma once
 
@@ -13,6 +13,10 @@
 // reads the free run there (up to 32 clusters) and offers its first signature. Needs a loaded FAT
 // layout; a volume of 8 clusters or fewer (or of unknown size) scans nothing. Never throws.
 void FATFind(const OpenVolume& volume, ScanHost& host, bool readAhead = false);
+
+// FATFind's walk on exFAT, with the allocation bitmap as the free test: the same runs, the same
+// first signature per run, the same end bound. Needs a loaded exFAT layout. Never throws.
+void ExFATFind(const OpenVolume& volume, ScanHost& host, bool readAhead = false);
 
 // Walks ClusterBitmap byte by byte from byte 3; at every byte of eight free clusters it reads a
 // chunk of up to 256 clusters and offers its first signature. Needs a loaded cluster bitmap; a

@@ -363,3 +363,27 @@ std::vector<DeletedFile> ListDeletedNtfsFiles(const OpenVolume& open)
     });
     return files;
 }
+
+void ForEachDeletedFile(const OpenVolume& volume, const DeletedFileVisit& visit)
+{
+    switch (volume.Layout().FileSystemKind) {
+    case FileSystemKind::Fat16:
+    case FileSystemKind::Fat32:
+        ForEachDeletedFatFile(volume, visit);
+        return;
+    case FileSystemKind::Ntfs:
+        ForEachDeletedNtfsFile(volume, visit);
+        return;
+    case FileSystemKind::Exfat:
+        try {
+            for (DeletedFile& file : ListDeletedExfatFiles(volume))
+                if (!visit(std::move(file)))
+                    return;
+        } catch (...) {
+            // As the other walks: an exception of visit ends the walk.
+        }
+        return;
+    case FileSystemKind::None:
+        break;
+    }
+}

@@ -1,4 +1,4 @@
-// Deleted files whose directory entry (FAT) or file record (NTFS) survives: their original names,
+// Deleted files whose directory entry (FAT, exFAT) or file record (NTFS) survives: their original names,
 // recorded sizes and where their data lay. Pure parsers for one directory and one MFT record, and
 // walkers that run them over a whole open volume. Nothing here ever writes to the volume.
 #pragma once
@@ -55,3 +55,15 @@ std::vector<DeletedFile> ListDeletedNtfsFiles(const OpenVolume& volume);
 // more than MaxFileExtents runs is skipped as damaged. Never throws (an exception of visit ends
 // the walk).
 void ForEachDeletedNtfsFile(const OpenVolume& volume, const DeletedFileVisit& visit);
+
+// Files of the exFAT File entry sets whose InUse bit is clear and whose set checksum holds, in the
+// directories reachable from the root (deleted directories too, as far as their clusters are still
+// free), of a volume whose layout LoadExfatLayout loaded: the full name, DataLength, and the run
+// from the first cluster (NoFatChain) or the chain through the FAT in use. Listed only when every
+// cluster the length needs is free in the allocation bitmap. Never throws.
+std::vector<DeletedFile> ListDeletedExfatFiles(const OpenVolume& volume);
+
+// The deleted files of the volume by its kind, handed to visit one at a time as
+// ForEachDeletedFatFile, ListDeletedExfatFiles or ForEachDeletedNtfsFile give them; none for any
+// other kind. Never throws (an exception of visit ends the walk).
+void ForEachDeletedFile(const OpenVolume& volume, const DeletedFileVisit& visit);

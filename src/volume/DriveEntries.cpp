@@ -16,6 +16,8 @@ FileSystemKind KindOfName(const std::string& name)
         return FileSystemKind::Fat32;
     if (name == "NTFS")
         return FileSystemKind::Ntfs;
+    if (name == "exFAT")
+        return FileSystemKind::Exfat;
     return FileSystemKind::None;
 }
 
@@ -30,6 +32,8 @@ std::string DriveEntryText(const std::string& path, FileSystemKind kind)
         return path + " (FAT32)";
     case FileSystemKind::Ntfs:
         return path + " (NTFS)";
+    case FileSystemKind::Exfat:
+        return path + " (exFAT)";
     case FileSystemKind::None:
         break;
     }

@@ -1,4 +1,4 @@
-// The entries of the drive list: the block devices that hold FAT16, FAT32 or NTFS, each named
+// The entries of the drive list: the block devices that hold FAT16, FAT32, NTFS or exFAT, each named
 // by its device path and file system.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-// The entry of one device: its path followed by " (FAT16)", " (FAT32)" or " (NTFS)" when
+// The entry of one device: its path followed by " (FAT16)", " (FAT32)", " (NTFS)" or " (exFAT)" when
 // ClassifyVolume classifies it as one of those; "" for any other device. A device this user may
 // not open is classified by what udev recorded of it, so that it is listed and a Find on it can
 // say that access is missing; one that cannot be read for another reason is not listed. The

@@ -1,9 +1,11 @@
-// Classifying the volume of a drive: FAT16, FAT32, NTFS or none of them.
+// Classifying the volume of a drive: FAT16, FAT32, NTFS, exFAT or none of them.
 #include "volume/Unit0.h"
 
 #include "platform/FileSystemName.h"
 #include "volume/BootSector.h"
+#include "volume/ExfatLayout.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -33,6 +35,13 @@ FileSystemKind ClassifyByText(std::string_view text)
     return kind;
 }
 
+// exFAT names itself at offset 3, where "EXFAT" would otherwise read as FAT16 by the text rule.
+bool NamedExfat(std::span<const std::uint8_t> sector)
+{
+    static constexpr std::string_view name = "EXFAT   ";
+    return sector.size() >= 3 + name.size() && std::equal(name.begin(), name.end(), sector.begin() + 3);
+}
+
 } // namespace
 
 VolumeClass ClassifyVolume(const VolumeSource& source)
@@ -47,7 +56,14 @@ VolumeClass ClassifyVolume(const VolumeSource& source)
 
     result.BytesPerSector = boot->BytesPerSector != 0 ? boot->BytesPerSector : 512;
     result.SectorsPerCluster = boot->SectorsPerCluster != 0 ? boot->SectorsPerCluster : 8;
-    if (systemName == "FAT")
+    if (systemName == "exFAT" || NamedExfat(boot->Bytes)) {
+        // Its sizes are shifts at 108 and 109; the fields at 11 and 13 are zero on exFAT.
+        result.Kind = FileSystemKind::Exfat;
+        if (const ExfatBootParse parsed = ParseExfatBootSector(boot->Bytes); parsed.Layout) {
+            result.BytesPerSector = static_cast<std::int32_t>(parsed.Layout->BytesPerSector());
+            result.SectorsPerCluster = std::int32_t{1} << parsed.Layout->SectorsPerClusterShift;
+        }
+    } else if (systemName == "FAT")
         result.Kind = FileSystemKind::Fat16;
     else if (systemName == "FAT32")
         result.Kind = FileSystemKind::Fat32;

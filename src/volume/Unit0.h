@@ -1,11 +1,12 @@
 // The open volume: the byte source of a raw volume (platform/VolumeSource.h) with its file-system
-// layout, the sector reader, file-system detection, and the FAT and NTFS layouts that turn a
+// layout, the sector reader, file-system detection, and the FAT, NTFS and exFAT layouts that turn a
 // cluster number into a sector index. An operation holds its volume as a value and hands it to the
 // scans, the restore and the preview; there is no process-wide volume beside it. Nothing here ever
 // writes to a volume.
 #pragma once
 
 #include "platform/VolumeSource.h"
+#include "volume/ExfatLayout.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +21,7 @@ enum class FileSystemKind : std::uint8_t {
     Fat16 = 16,
     Fat32 = 32,
     Ntfs = 64,
+    Exfat = 128,   // beyond the three the description knows
 };
 
 constexpr bool IsFat(FileSystemKind kind)
@@ -29,7 +31,7 @@ constexpr bool IsFat(FileSystemKind kind)
 
 constexpr bool IsScannable(FileSystemKind kind)
 {
-    return IsFat(kind) || kind == FileSystemKind::Ntfs;
+    return IsFat(kind) || kind == FileSystemKind::Ntfs || kind == FileSystemKind::Exfat;
 }
 
 // Sector indices are unsigned 32-bit: a sector at or past this index cannot be addressed.
@@ -61,6 +63,11 @@ struct VolumeLayout {
     std::uint64_t ClusterBitmapLength = 0;
     std::vector<DataRun> DataRuns;    // the run list the bitmap was read from
 
+    // exFAT layout (LoadExfatLayout): the checked boot sector and the allocation bitmap, one bit
+    // a heap cluster; what the bitmap does not cover counts as in use.
+    ExfatLayout Exfat;
+    std::vector<std::uint8_t> AllocationBitmap;
+
     // Bytes of one cluster; 0 when either size is not positive.
     std::uint64_t ClusterBytes() const;
 
@@ -69,9 +76,13 @@ struct VolumeLayout {
     std::uint32_t FatClusterToSector(std::int32_t cluster) const;
     // An NTFS cluster times SectorsPerCluster; its low 32 bits are the sector a read takes.
     std::uint64_t NtfsClusterToSector(std::uint32_t cluster) const;
+    // An exFAT heap cluster (2 = the first) in sectors: ClusterHeapOffset + (cluster - 2) x
+    // SectorsPerCluster, in 64 bits.
+    std::uint64_t ExfatClusterToSector(std::uint64_t cluster) const;
     // The sector a read of cluster starts at, by the file system's own rule: the low 32 bits of
-    // NtfsClusterToSector of its low 32 bits on NTFS, FatClusterToSector of its low 32 bits
-    // otherwise (a find keeps its cluster in 32 bits; its low 32 bits are that value).
+    // NtfsClusterToSector of its low 32 bits on NTFS, of ExfatClusterToSector on exFAT,
+    // FatClusterToSector of its low 32 bits otherwise (a find keeps its cluster in 32 bits; its
+    // low 32 bits are that value).
     std::uint32_t ClusterSector(std::uint64_t cluster) const;
 
     // Bytes of one FAT entry: 4 on FAT32, 2 otherwise.
@@ -92,6 +103,9 @@ struct VolumeLayout {
     bool BitmapByteFree(std::uint64_t position) const;
     // True when the cluster bitmap marks cluster free; clusters past the bitmap are in use.
     bool BitmapClusterFree(std::uint64_t cluster) const;
+    // True when the exFAT allocation bitmap marks heap cluster free; a number outside the heap or
+    // past the bitmap is in use.
+    bool ExfatClusterIsFree(std::uint64_t cluster) const;
 };
 
 // The free tests run once per cluster of a scan: inline, without a division.
@@ -130,6 +144,11 @@ inline bool VolumeLayout::BitmapByteFree(std::uint64_t position) const
 inline bool VolumeLayout::BitmapClusterFree(std::uint64_t cluster) const
 {
     return cluster / 8 < BitmapBytesHeld() && (ClusterBitmap[cluster / 8] >> (cluster % 8) & 1u) == 0;
+}
+
+inline bool VolumeLayout::ExfatClusterIsFree(std::uint64_t cluster) const
+{
+    return ExfatClusterFree(AllocationBitmap, Exfat, cluster);
 }
 
 // Reads count bytes of the source at sector * layout.BytesPerSector, as the description's
@@ -183,3 +202,22 @@ bool LoadFatLayout(const VolumeSource& source, VolumeLayout& layout);
 // Needs BytesPerSector and SectorsPerCluster. False when the volume is not laid out as this
 // reader expects or the record is damaged.
 bool LoadClusterBitmap(const VolumeSource& source, VolumeLayout& layout);
+
+// Why an exFAT layout could not be loaded.
+enum class ExfatLoadFault {
+    None,
+    BootSector,      // unreadable, or a field out of range (ExfatBootFault says which)
+    NoBitmap,        // the root directory holds no allocation bitmap entry inside the heap
+    BitmapUnread,    // the bitmap's clusters could not be read
+};
+struct ExfatLoad {
+    ExfatLoadFault Fault = ExfatLoadFault::None;
+    ExfatBootFault Boot = ExfatBootFault::None;
+};
+
+// Checks the exFAT boot sector into layout.Exfat, sets BytesPerSector and SectorsPerCluster
+// from its shifts, finds the allocation bitmap in the root directory and reads it into
+// AllocationBitmap: at most one bit a cluster, none past TotalSectors when that is known, less
+// when the bitmap entry or its chain says less, the missing clusters then counting as in use.
+// Never reads outside the volume's clusters; a looping chain ends where it comes back.
+ExfatLoad LoadExfatLayout(const VolumeSource& source, VolumeLayout& layout);

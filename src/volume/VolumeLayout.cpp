@@ -15,6 +15,8 @@ std::uint32_t VolumeLayout::ClusterSector(std::uint64_t cluster) const
 {
     if (FileSystemKind == ::FileSystemKind::Ntfs)
         return static_cast<std::uint32_t>(NtfsClusterToSector(static_cast<std::uint32_t>(cluster)));
+    if (FileSystemKind == ::FileSystemKind::Exfat)
+        return static_cast<std::uint32_t>(ExfatClusterToSector(static_cast<std::uint32_t>(cluster)));
     return FatClusterToSector(static_cast<std::int32_t>(static_cast<std::uint32_t>(cluster)));
 }
 

@@ -12,27 +12,10 @@
 #include <filesystem>
 #include <map>
 #include <regex>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::vector<std::string>> Columns(const std::string& out)
-{
-    std::vector<std::vector<std::string>> lines;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> columns;
-        std::size_t start = 0;
-        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-            columns.push_back(line.substr(start, tab - start));
-        columns.push_back(line.substr(start));
-        lines.push_back(columns);
-    }
-    return lines;
-}
 
 // The name the file system kept: a FAT entry without long-name entries (a plain 8.3 name, as a
 // camera writes it) loses its first letter on deletion.
@@ -63,7 +46,7 @@ TEST_P(CliThorough, RestoresEveryIntactPictureExactlyUnderItsName)
     EXPECT_EQ(RunCli({"find", image, "--thorough", "--jobs", "3"}).Out, found.Out);
     std::map<std::string, std::vector<std::string>> byName;
     int nameless = 0;
-    for (const auto& line : Columns(found.Out)) {
+    for (const auto& line : TabColumns(found.Out)) {
         ASSERT_EQ(line.size(), 7u) << found.Out;
         EXPECT_TRUE(line[5] == "complete" || line[5] == "damaged") << line[5];
         if (line[6].empty())
@@ -106,7 +89,7 @@ TEST_P(CliThorough, RestoresEveryIntactPictureExactlyUnderItsName)
         EXPECT_EQ(ReadFileBytes(folder + "/" + name), original);
     }
     EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())), expectedFiles);
-    EXPECT_EQ(Columns(found.Out).size(), expectedFiles);
+    EXPECT_EQ(TabColumns(found.Out).size(), expectedFiles);
     EXPECT_NE(restored.Out.find(std::to_string(expectedFiles) + " file(s) restored!"), std::string::npos) << restored.Out;
 
     // The default mode is untouched by all this, and nothing was ever written to the volume.

@@ -33,6 +33,16 @@ std::string SparseVolume(const std::string& name, std::uint64_t bytes, const Byt
     return path;
 }
 
+// A boot sector that names itself exFAT and holds nothing else: exFAT, not FAT16, and refused.
+Bytes ExfatNameOnly()
+{
+    Bytes sector(64 * 1024, 0);
+    PutText(sector, 0, std::string("\xEB\x76\x90" "EXFAT   ", 11));
+    sector[510] = 0x55;
+    sector[511] = 0xAA;
+    return sector;
+}
+
 } // namespace
 
 TEST(FindPreparation, FailedChecksInOrder)
@@ -55,6 +65,7 @@ TEST(FindPreparation, FailedChecksInOrder)
         {WriteImage("noise.img", noise), FindPreparation::UnsupportedFileSystem},
         {WriteImage("fat-boot-only.img", MakeFatBoot(fat)), FindPreparation::FatLayoutError},
         {WriteImage("ntfs-boot-only.img", Bytes(ntfs.begin(), ntfs.begin() + 512)), FindPreparation::NtfsLayoutError},
+        {WriteImage("exfat-name-only.img", ExfatNameOnly()), FindPreparation::ExfatLayoutError},
     };
     for (const auto& [path, result] : cases) {
         const PreparedFind prepared = PrepareFind(VolumeSource::Open(path));
@@ -135,5 +146,6 @@ TEST(FindPreparation, Messages)
     EXPECT_EQ(FindPreparationMessage(FindPreparation::UnsupportedFileSystem), "The software supports only FAT and NTFS file systems!");
     EXPECT_EQ(FindPreparationMessage(FindPreparation::FatLayoutError), "Error reading boot sector (FAT)!");
     EXPECT_EQ(FindPreparationMessage(FindPreparation::NtfsLayoutError), "Error reading boot sector (NTFS)!");
+    EXPECT_EQ(FindPreparationMessage(FindPreparation::ExfatLayoutError), "Error reading boot sector (exFAT)!");
     EXPECT_EQ(FindPreparationMessage(FindPreparation::VolumeTooLarge), "The volume is too large to be scanned!");
 }

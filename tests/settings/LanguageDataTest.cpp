@@ -68,6 +68,7 @@ const std::vector<Text> TextTable = {
     {"Drive", "Message20", "No source given: SOURCE is empty! Name a block device such as /dev/sdb1 or a disk-image file."},
     {"Drive", "Message21",
      "The disk-image file is empty: it holds no volume! Name a block device such as /dev/sdb1 or a disk-image file."},
+    {"Drive", "Message22", "Error reading boot sector (exFAT)!"},
     {"Process", "Message3", "Interrupted: the run did not finish!"},
     {"Process", "Message4", "The output cannot be written!"},
     {"File", "Message5", "Restore selected files?"},

@@ -10,6 +10,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/dialogs/MessageDialogs.h"
 #include "shell/dialogs/Unit4b.h"
+#include "support/Commands.h"
 #include "volume/Unit0.h"
 
 #include <QApplication>
@@ -22,6 +23,8 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdlib>
 
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -123,6 +126,17 @@ void VerifyCountsMatch(const TForm1& form, const QStringList& finds)
 QString PhotoImage(const char* volume)
 {
     return QString::fromStdString(VolumeImage(volume));
+}
+
+// An exFAT volume of tests/fixtures/make_media_volumes.py, built on first use (shared with the
+// other test programs); "" when it could not be built here (no exfat-fuse, loop device or FUSE).
+QString MediaImage(const char* volume)
+{
+    const std::string folder = (SharedWorkDir() / "media_volumes").string();
+    const std::string command = "/usr/bin/python3 " QUILLORY_SOURCE_DIR "/tests/fixtures/make_media_volumes.py " + ShellQuoted(folder)
+        + " >/dev/null 2>&1";
+    const QString image = QString::fromStdString(folder + "/" + volume + ".img");
+    return std::system(command.c_str()) == 0 && QFile::exists(image) ? image : QString();
 }
 
 // Drops filesystem rights to those of nobody for this thread while it lives, so that even root
@@ -327,6 +341,33 @@ private slots:
         QCOMPARE(Sorted(WindowFinds(form)), Sorted(expected));
         VerifyCountsMatch(form, expected);
         QCOMPARE(QString::fromStdString(form.ScannedDrive), first.Path());
+        form.close();
+    }
+
+    // An exFAT card shows as such in the drive list, and a Find on it finds what quillory-cli does.
+    void exfatDriveListedAndFound()
+    {
+        if (!RunningAsRoot())
+            QSKIP("attaching loop devices needs root");
+        const QString image = MediaImage("exfat_c4k");
+        if (image.isEmpty())
+            QSKIP("exfat_c4k was not built: it needs exfat-fuse, a free loop device and FUSE");
+        const LoopDevice card(image);
+        QVERIFY(!card.Path().isEmpty());
+
+        TForm1 form;
+        form.show();
+        const QStringList entries = Entries(form);
+        const QString entry = card.Path() + QStringLiteral(" (exFAT)");
+        QVERIFY2(entries.contains(entry), qPrintable(entries.join(QLatin1String(", "))));
+        form.DriveBox->setCurrentIndex(entries.indexOf(entry));
+        ClickPair(form, "Button1");
+        const QStringList expected = CliFinds(image);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(Sorted(WindowFinds(form)), Sorted(expected));
+        VerifyCountsMatch(form, expected);
+        VerifyIdle(form);
+        QVERIFY(form.ScannedLayout && form.ScannedLayout->FileSystemKind == FileSystemKind::Exfat);
         form.close();
     }
 

@@ -31,6 +31,7 @@ struct Message {
 const Message Informations[] = {
     {"Drive", "Message3"},  {"Drive", "Message5"},  {"Drive", "Message7"},  {"Drive", "Message8"},
     {"Drive", "Message9"},  {"Drive", "Message10"}, {"Drive", "Message11"}, {"Drive", "Message12"},
+    {"Drive", "Message22"},
     {"File", "Message8"},   {"File", "Message9", "12345 "}, {"File", "Message10", "12345 "},
     {"File", "Message13", "", " /tmp/quillory-1000"}, {"Messages", "HelpNotFound"},
 };

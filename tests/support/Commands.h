@@ -44,6 +44,9 @@ struct CliResult {
 // goes to that file (such as /dev/full) instead of Out.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& stdoutPath = "");
 
+// quillory-cli's output as lines cut at tabs (a find line's columns).
+std::vector<std::vector<std::string>> TabColumns(const std::string& out);
+
 // Starts quillory-cli with args, its standard output on stdoutFd and its standard error in errPath;
 // -1 when it could not be started.
 pid_t StartCli(std::vector<std::string> args, int stdoutFd, const std::string& errPath);

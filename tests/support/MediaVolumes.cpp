@@ -65,6 +65,11 @@ std::vector<MediaPicture> ReadMediaManifest(const std::string& volume)
     return pictures;
 }
 
+std::string ExfatVolumeMissing(const std::string& volume)
+{
+    return volume + " was not built: it needs exfat-fuse, a free loop device and FUSE (as root)";
+}
+
 std::vector<MediaPartition> ReadPartitionManifest(const std::string& image)
 {
     std::vector<MediaPartition> partitions;

@@ -15,9 +15,9 @@ std::string MediaVolumePath(const std::string& name);
 // A picture put on an exFAT volume.
 struct MediaPicture {
     std::string Name;
-    std::string Folder;   // "" for the root, or "DCIM"
+    std::string Folder;   // "" for the root, "DCIM" or "OLD"
     std::string Kind;     // "jpg", "gif", "png"
-    std::string State;    // "intact", "fragmented" or "kept"
+    std::string State;    // "intact", "fragmented", "overwritten" or "kept"
     std::uint64_t FirstCluster = 0;
     std::uint64_t Size = 0;
     std::string Original; // path of the picture's bytes
@@ -26,6 +26,9 @@ struct MediaPicture {
 // The pictures of exFAT volume NAME (exfat_c4k, exfat_c128k); empty when it could not be built
 // (no exfat-fuse, loop device or FUSE here).
 std::vector<MediaPicture> ReadMediaManifest(const std::string& volume);
+
+// Why a test of exFAT volume NAME is skipped when ReadMediaManifest gave nothing.
+std::string ExfatVolumeMissing(const std::string& volume);
 
 // A partition put on disk image NAME (mbr, gpt).
 struct MediaPartition {

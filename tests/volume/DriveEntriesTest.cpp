@@ -1,4 +1,4 @@
-// The entries of the drive list: only what classifies as FAT16, FAT32 or NTFS, named by device
+// The entries of the drive list: only what classifies as FAT16, FAT32, NTFS or exFAT, named by device
 // and file system, and the drive an entry names.
 #include "volume/DriveEntries.h"
 
@@ -19,7 +19,7 @@ Bytes Boot(const std::string& typeText)
     Bytes sector(4096, 0);
     PutLE(sector, 11, 512, 2);
     PutLE(sector, 13, 4, 1);
-    PutText(sector, typeText == "NTFS    " ? 3 : 82, typeText);
+    PutText(sector, typeText == "NTFS    " || typeText == "EXFAT   " ? 3 : 82, typeText);
     return sector;
 }
 
@@ -35,6 +35,7 @@ TEST(DriveEntries, ListsOnlyWhatClassifiesAsFatOrNtfs)
     system.Disk("pci0000:00/ata2/host1/block", "sdc", true);
     const fs::path mmc = system.Disk("platform/mmc_host/mmc0/mmc0:0001/block", "mmcblk0");
     system.Partition(mmc, "mmcblk0p1");
+    system.Partition(mmc, "mmcblk0p2");
     system.Disk("pci0000:00/nvme/nvme0/block", "nvme0n1");
     const fs::path loop0 = system.Disk("virtual/block", "loop0");
     fs::create_directories(loop0 / "loop");
@@ -43,13 +44,14 @@ TEST(DriveEntries, ListsOnlyWhatClassifiesAsFatOrNtfs)
     // Only what DetectFileSystem classifies is an entry; sdc has no node, nvme0n1 is blank.
     system.Node("loop0", Boot("FAT32   "));
     system.Node("mmcblk0p1", Boot("FAT16   "));
+    system.Node("mmcblk0p2", Boot("EXFAT   "));
     system.Node("nvme0n1", Bytes(4096, 0));
     system.Node("sda1", Boot("FAT12   "));
     system.Node("sda2", Bytes(4096, 0xEE));
     system.Node("sdb", Boot("NTFS    "));
     const std::string dev = system.Dev().string();
-    const std::vector<std::string> entries = {dev + "/loop0 (FAT32)", dev + "/mmcblk0p1 (FAT16)", dev + "/sda1 (FAT16)",
-                                              dev + "/sdb (NTFS)"};
+    const std::vector<std::string> entries = {dev + "/loop0 (FAT32)", dev + "/mmcblk0p1 (FAT16)", dev + "/mmcblk0p2 (exFAT)",
+                                              dev + "/sda1 (FAT16)", dev + "/sdb (NTFS)"};
     EXPECT_EQ(ListDriveEntries(system.Sys(), system.Dev()), entries);
 }
 

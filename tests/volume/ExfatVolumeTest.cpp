@@ -99,7 +99,7 @@ protected:
     {
         pictures_ = ReadMediaManifest(GetParam());
         if (pictures_.empty())
-            GTEST_SKIP() << GetParam() << " was not built: it needs exfat-fuse, a free loop device and FUSE (as root)";
+            GTEST_SKIP() << ExfatVolumeMissing(GetParam());
     }
 
     std::vector<MediaPicture> pictures_;
@@ -135,9 +135,10 @@ TEST_P(ExfatVolume, ListsEveryDeletedPictureUnderItsNameAndNoKeptOne)
         const ExfatFileEntry& entry = walk.Deleted.at(PathOf(picture));
         EXPECT_EQ(entry.DataLength, picture.Size);
         EXPECT_EQ(entry.FirstCluster, picture.FirstCluster);
-        EXPECT_EQ(entry.NoFatChain, picture.State == "intact");
+        EXPECT_EQ(entry.NoFatChain, picture.State != "fragmented");
         EXPECT_FALSE(entry.IsDirectory);
-        EXPECT_TRUE(image.Free(entry.FirstCluster));
+        // The overwritten picture's entry outlives its clusters, which another file holds now.
+        EXPECT_EQ(image.Free(entry.FirstCluster), picture.State != "overwritten");
     }
     EXPECT_EQ(walk.Deleted.size(), static_cast<std::size_t>(std::count_if(pictures_.begin(), pictures_.end(),
                                                                           [](const MediaPicture& p) { return p.State != "kept"; })));
@@ -155,6 +156,11 @@ TEST_P(ExfatVolume, DeletedPicturesComeBackByteForByte)
         SCOPED_TRACE(PathOf(picture));
         const ExfatFileEntry& entry = walk.Deleted.at(PathOf(picture));
         const ExfatClusters onDisk = ExfatFileClusters(image.Layout, image.Fat, entry.FirstCluster, entry.DataLength, entry.NoFatChain, free);
+        if (picture.State == "overwritten") {
+            EXPECT_FALSE(onDisk.Complete);
+            EXPECT_TRUE(onDisk.Extents.empty());
+            continue;
+        }
         if (picture.State == "intact") {
             ASSERT_TRUE(onDisk.Complete);
             EXPECT_EQ(onDisk.Extents.size(), 1u);

@@ -152,7 +152,9 @@ TEST(DetectFileSystem, ClassifiesByBootSectorText)
         {"FAT alone", {{54, "FAT12   "}}, 16},
         {"FAT32", {{82, "FAT32   "}}, 32},
         {"FAT32 and NTFS", {{3, "NTFS    "}, {82, "FAT32   "}}, 64},
-        {"exFAT", {{3, "EXFAT   "}}, 16},
+        // exFAT names itself at offset 3, where the text rule would read FAT16.
+        {"exFAT", {{3, "EXFAT   "}}, 128},
+        {"EXFAT elsewhere", {{100, "EXFAT   "}}, 16},
         {"lower case", {{3, "ntfs fat32"}}, 0},
         // Bytes of 30 or less drop out of the text, so F<1>A<0>T still reads FAT.
         {"split by control bytes", {{100, std::string("F\x01" "A\0T", 5)}}, 16},

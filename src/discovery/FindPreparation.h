@@ -16,7 +16,6 @@ enum class FindPreparation {
     DriveUnreadable,      // the device exists but this user may not open it
     FatLayoutError,
     NtfsLayoutError,
-    VolumeTooLarge,
 };
 
 // What a preparation gives: the open volume, ready for a scan, or why there is none.

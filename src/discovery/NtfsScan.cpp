@@ -60,8 +60,7 @@ void NTFSFind(const OpenVolume& volume, ScanHost& host)
 
         const auto size = static_cast<std::int32_t>(runCount * 8 * clusterSize);
         const NtfsClusterNumber firstCluster = position * 8;
-        const auto sector = static_cast<std::uint32_t>(layout.NtfsClusterToSector(static_cast<std::uint32_t>(firstCluster)));
-        if (!volume.ReadVolumeSectors(sector, chunk.data(), size))
+        if (!volume.ReadVolumeSectors(layout.NtfsClusterToSector(firstCluster), chunk.data(), size))
             continue;
         const auto match = FindSignature(chunk.data(), static_cast<std::size_t>(size), clusterSize);
         if (!match) {

@@ -30,14 +30,13 @@ elapsed() { # command...: runs it, prints its wall time in seconds on stderr
 if [ ! -f "$work/built" ]; then
     rm -f "$image" "$work/built"
     /usr/bin/python3 - "$pictures" <<'EOF'
+import random
 import sys
-from PIL import Image, ImageDraw
+from PIL import Image
 folder = sys.argv[1]
 for index, (name, size) in enumerate([("far1.jpg", (640, 480)), ("far2.png", (300, 200)), ("far3.gif", (120, 90))]):
-    picture = Image.new("RGB", size, (40 * index, 90, 200 - 50 * index))
-    draw = ImageDraw.Draw(picture)
-    for step in range(0, size[0], 16):
-        draw.line([(step, 0), (size[0] - step, size[1])], fill=(255 - step % 256, step % 256, 80), width=3)
+    # Noise: pictures of many clusters, each starting a run of free bitmap bytes.
+    picture = Image.frombytes("RGB", size, random.Random(index).randbytes(size[0] * size[1] * 3))
     picture.save(f"{folder}/{name}")
 EOF
     truncate -s 3T "$image"
@@ -47,6 +46,10 @@ EOF
     ntfscp -q "$image" "$work/empty" filler1
     echo "ntfsfallocate 2500 GiB:" >&2
     elapsed ntfsfallocate -l 2500G "$image" filler1 >/dev/null
+    # A spacer takes the small holes filler1 left and is deleted with the pictures, so that the
+    # pictures lie whole behind filler1 and start in all-free bytes of the bitmap.
+    head -c $((4 * 1024 * 1024)) /dev/zero > "$work/spacer"
+    ntfscp -q "$image" "$work/spacer" spacer
     for picture in far1.jpg far2.png far3.gif; do
         ntfscp -q "$image" "$pictures/$picture" "$picture"
     done
@@ -58,7 +61,7 @@ EOF
     ntfsinfo -F far1.jpg -v "$image" 2>/dev/null | grep -A2 "Runlist:" >&2 || true
     mnt=$(mktemp -d)
     ntfs-3g "$image" "$mnt"
-    rm "$mnt/far1.jpg" "$mnt/far2.png" "$mnt/far3.gif"
+    rm "$mnt/spacer" "$mnt/far1.jpg" "$mnt/far2.png" "$mnt/far3.gif"
     umount "$mnt"
     rmdir "$mnt"
     touch "$work/built"
@@ -70,4 +73,6 @@ elapsed "$cli" find "$image"
 rm -rf "$work/restored"
 echo "quillory-cli restore:" >&2
 elapsed "$cli" restore "$image" --to "$work/restored"
-cmp "$work/restored/Image 1.jpg" "$pictures/far1.jpg" && echo "Image 1.jpg is far1.jpg byte for byte" >&2
+# The default restore writes the find's whole run: the picture, then what follows it.
+cmp -n "$(stat -c %s "$pictures/far1.jpg")" "$work/restored/Image 1.jpg" "$pictures/far1.jpg" \
+    && echo "Image 1.jpg starts with far1.jpg byte for byte" >&2

@@ -52,7 +52,9 @@ PartitionChoice ChoosePartition(VolumeSource whole, std::optional<int> number)
     choice.Table = ListPartitions(whole.Descriptor());
     const PartitionTable& table = choice.Table;
     const std::string name = SourceName(whole);
-    if (table.Scheme.empty()) {
+    // Boot code of a damaged volume can look like a table whose every entry is refused: without a
+    // usable partition the source is read whole, as it always was, unless one was asked for.
+    if (table.Scheme.empty() || (table.Partitions.empty() && !number)) {
         if (number)
             choice.Problem = name + " holds no partition table, so it has no partition " + std::to_string(*number) + "\n";
         else

@@ -157,10 +157,8 @@ TEST(CliPartitions, WrongTablesAreRefusedWithAMessage)
     } cases[] = {
         {"past the source", {{0x0c, 2048, 8192}, {0x0c, 16384, 1u << 30}}, {"--partition", "2"},
          "partition 2 of IMAGE lies outside the source and is not read\n"},
-        {"overlapping", {{0x0c, 2048, 8192}, {0x0c, 4096, 8192}}, {},
-         "IMAGE holds no partition with a FAT, NTFS or exFAT file system; its partitions:\n"
-         "Partition=1 Start=1048576 Size=4194304 Type=0x0c FileSystem= Refused=overlaps another partition\n"
-         "Partition=2 Start=2097152 Size=4194304 Type=0x0c FileSystem= Refused=overlaps another partition\n"},
+        {"overlapping", {{0x0c, 2048, 8192}, {0x0c, 4096, 8192}}, {"--partition", "1"},
+         "partition 1 of IMAGE overlaps another partition and is not read\n"},
     };
     for (const auto& c : cases) {
         Bytes image(16 << 20, 0);

@@ -1,6 +1,7 @@
 #include "cli/CliScan.h"
 
 #include "cli/AccessHint.h"
+#include "cli/PartitionChoice.h"
 #include "cli/SourceCheck.h"
 #include "discovery/FindPreparation.h"
 #include "discovery/FindRun.h"
@@ -12,9 +13,24 @@
 
 #include <sys/stat.h>
 
-std::optional<OpenVolume> PrepareSource(const std::string& source)
+std::optional<OpenVolume> PrepareSource(const std::string& source, std::optional<int> partition)
 {
-    PreparedFind ready = PrepareFind(VolumeSource::Open(source));
+    VolumeSource opened = VolumeSource::Open(source);
+    // A source that cannot be opened is reported by the preparation, as it always was.
+    if (opened.Holds()) {
+        PartitionChoice choice = ChoosePartition(std::move(opened), partition);
+        if (!choice.Volume) {
+            std::fputs(choice.Problem.c_str(), stderr);
+            return std::nullopt;
+        }
+        opened = std::move(*choice.Volume);
+    }
+    return PrepareChosenVolume(std::move(opened), source);
+}
+
+std::optional<OpenVolume> PrepareChosenVolume(VolumeSource volume, const std::string& source)
+{
+    PreparedFind ready = PrepareFind(std::move(volume));
     if (ready.Volume)
         return std::move(ready.Volume);
     const FindPreparation prepared = ready.Result;

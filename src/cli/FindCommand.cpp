@@ -1,7 +1,9 @@
-// quillory-cli find SOURCE [--thorough] [--jobs N]: one stdout line per find, in the order found.
+// quillory-cli find SOURCE [--partition N] [--thorough] [--jobs N]: one stdout line per find, in
+// the order found.
 #include "cli/CliScan.h"
 #include "cli/Commands.h"
 #include "cli/Jobs.h"
+#include "cli/PartitionChoice.h"
 #include "cli/SourceCheck.h"
 #include "cli/ThoroughCli.h"
 #include "cli/UsageError.h"
@@ -14,6 +16,7 @@ int RunFindCommand(std::span<const std::string_view> args)
 {
     std::string source;
     std::optional<int> jobs;
+    std::optional<int> partition;
     bool thorough = false;
     std::string problem;
     for (std::size_t i = 0; i < args.size() && problem.empty(); ++i) {
@@ -30,6 +33,14 @@ int RunFindCommand(std::span<const std::string_view> args)
                 if (!jobs)
                     problem = BadJobs();
             }
+        } else if (arg == "--partition") {
+            if (partition) {
+                problem = RepeatedOption(arg);
+            } else {
+                partition = i + 1 < args.size() ? ParsePartitionNumber(args[++i]) : std::nullopt;
+                if (!partition)
+                    problem = BadPartitionNumber();
+            }
         } else if (arg.empty()) {
             problem = SourceKindMessage(SourceKind::Empty);
         } else if (arg.starts_with("-")) {
@@ -43,14 +54,14 @@ int RunFindCommand(std::span<const std::string_view> args)
     if (problem.empty() && source.empty())
         problem = MissingSource();
     if (!problem.empty())
-        return RefuseUsage(problem, "usage: quillory-cli find SOURCE [--thorough] [--jobs N]\n");
+        return RefuseUsage(problem, "usage: quillory-cli find SOURCE [--partition N] [--thorough] [--jobs N]\n");
     if (!SourceIsUsable(source))
         return 1;
     if (thorough)
-        return RunThoroughFindCommand(source, jobs.value_or(DefaultJobs()));
+        return RunThoroughFindCommand(source, jobs.value_or(DefaultJobs()), partition);
     FoundImages finds{std::string()};
     TerminalScanHost host(finds, true);
-    const std::optional<OpenVolume> volume = PrepareSource(source);
+    const std::optional<OpenVolume> volume = PrepareSource(source, partition);
     if (!volume)
         return 1;
     ScanPreparedVolume(*volume, host, finds, jobs.value_or(DefaultJobs()));

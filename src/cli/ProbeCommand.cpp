@@ -1,8 +1,10 @@
-// quillory-cli probe SOURCE: the checks of the Find command and the layout numbers a scan of
-// SOURCE would use, one Name=value a line.
+// quillory-cli probe SOURCE [--partition N]: the partitions of SOURCE when it holds a table, then
+// the checks of the Find command and the layout numbers a scan of the chosen volume would use,
+// one Name=value a line.
 #include "cli/Commands.h"
 
 #include "cli/CliScan.h"
+#include "cli/PartitionChoice.h"
 #include "cli/SourceCheck.h"
 #include "cli/UsageError.h"
 #include "volume/Unit0.h"
@@ -14,20 +16,49 @@
 int RunProbeCommand(std::span<const std::string_view> args)
 {
     std::string problem;
-    if (args.empty())
+    std::string source;
+    std::optional<int> partition;
+    for (std::size_t i = 0; i < args.size() && problem.empty(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--partition") {
+            if (partition) {
+                problem = RepeatedOption(arg);
+            } else {
+                partition = i + 1 < args.size() ? ParsePartitionNumber(args[++i]) : std::nullopt;
+                if (!partition)
+                    problem = BadPartitionNumber();
+            }
+        } else if (arg.empty()) {
+            problem = SourceKindMessage(SourceKind::Empty);
+        } else if (arg.starts_with("-")) {
+            problem = UnknownOption(arg);
+        } else if (!source.empty()) {
+            problem = UnexpectedArgument(arg);
+        } else {
+            source = arg;
+        }
+    }
+    if (problem.empty() && source.empty())
         problem = MissingSource();
-    else if (args.front().empty())
-        problem = SourceKindMessage(SourceKind::Empty);
-    else if (args.front().starts_with("-"))
-        problem = UnknownOption(args.front());
-    else if (args.size() > 1)
-        problem = UnexpectedArgument(args[1]);
     if (!problem.empty())
-        return RefuseUsage(problem, "usage: quillory-cli probe SOURCE\n");
-    const std::string source(args.front());
+        return RefuseUsage(problem, "usage: quillory-cli probe SOURCE [--partition N]\n");
     if (!SourceIsUsable(source))
         return 1;
-    const std::optional<OpenVolume> volume = PrepareSource(source);
+
+    VolumeSource chosen = VolumeSource::Open(source);
+    if (chosen.Holds()) {
+        PartitionChoice choice = ChoosePartition(std::move(chosen), partition);
+        std::fputs(PartitionLines(choice.Table).c_str(), stdout);
+        if (!choice.Volume) {
+            // With several to choose from, the list is what was asked for.
+            if (choice.SeveralScannable)
+                return 0;
+            std::fputs(choice.Problem.c_str(), stderr);
+            return 1;
+        }
+        chosen = std::move(*choice.Volume);
+    }
+    const std::optional<OpenVolume> volume = PrepareChosenVolume(std::move(chosen), source);
     if (!volume)
         return 1;
 
@@ -35,8 +66,8 @@ int RunProbeCommand(std::span<const std::string_view> args)
     std::printf("FileSystemKind=%u\n", static_cast<unsigned>(g.FileSystemKind));
     std::printf("BytesPerSector=%" PRId32 "\n", g.BytesPerSector);
     std::printf("SectorsPerCluster=%" PRId32 "\n", g.SectorsPerCluster);
-    std::printf("TotalSectors=%" PRIu32 "\n", g.TotalSectors);
-    std::printf("TotalClusters=%" PRIu32 "\n", g.TotalClusters);
+    std::printf("TotalSectors=%" PRIu64 "\n", g.TotalSectors);
+    std::printf("TotalClusters=%" PRIu64 "\n", g.TotalClusters);
     if (g.FileSystemKind == FileSystemKind::Ntfs) {
         std::printf("ClusterBitmapLength=%" PRIu64 "\n", g.ClusterBitmapLength);
         std::string runs;

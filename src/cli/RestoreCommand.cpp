@@ -1,6 +1,7 @@
 #include "cli/CliScan.h"
 #include "cli/Commands.h"
 #include "cli/Jobs.h"
+#include "cli/PartitionChoice.h"
 #include "cli/RestoreFinds.h"
 #include "cli/SourceCheck.h"
 #include "cli/ThoroughCli.h"
@@ -19,12 +20,13 @@
 
 namespace {
 
-constexpr const char* Usage = "usage: quillory-cli restore SOURCE --to DIR [--kind jpg|gif|png] [--thorough] [--jobs N]\n";
+constexpr const char* Usage = "usage: quillory-cli restore SOURCE --to DIR [--partition N] [--kind jpg|gif|png] [--thorough] [--jobs N]\n";
 
 struct RestoreOptions {
     std::string Source;
     std::string Folder;
     std::optional<ImageKind> Kind;
+    std::optional<int> Partition;
     int Jobs = DefaultJobs();
     bool Thorough = false;
 };
@@ -39,7 +41,8 @@ std::optional<RestoreOptions> ParseOptions(std::span<const std::string_view> arg
     for (std::size_t i = 0; i < args.size() && problem.empty(); ++i) {
         const std::string_view arg = args[i];
         const bool repeated = (arg == "--thorough" && options.Thorough) || (arg == "--jobs" && haveJobs)
-            || (arg == "--to" && haveFolder) || (arg == "--kind" && options.Kind);
+            || (arg == "--to" && haveFolder) || (arg == "--kind" && options.Kind)
+            || (arg == "--partition" && options.Partition);
         if (repeated) {
             problem = RepeatedOption(arg);
         } else if (arg == "--thorough") {
@@ -50,6 +53,10 @@ std::optional<RestoreOptions> ParseOptions(std::span<const std::string_view> arg
                 problem = BadJobs();
             options.Jobs = jobs.value_or(options.Jobs);
             haveJobs = true;
+        } else if (arg == "--partition") {
+            options.Partition = i + 1 < args.size() ? ParsePartitionNumber(args[++i]) : std::nullopt;
+            if (!options.Partition)
+                problem = BadPartitionNumber();
         } else if (arg == "--to") {
             if (i + 1 >= args.size() || args[i + 1].empty())
                 problem = "--to needs a folder";
@@ -149,7 +156,7 @@ int RunRestoreCommand(std::span<const std::string_view> args)
     }
 
     // One descriptor serves the preparation, the scan and every restore read.
-    const std::optional<OpenVolume> volume = PrepareSource(options->Source);
+    const std::optional<OpenVolume> volume = PrepareSource(options->Source, options->Partition);
     if (!volume)
         return 1;
     // Created before the scan, so that a long scan is not spent for a folder that cannot be had.

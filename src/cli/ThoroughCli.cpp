@@ -33,11 +33,11 @@ void ScanThoroughly(const OpenVolume& volume, TerminalScanHost& host, FoundImage
     host.EndScan();
 }
 
-int RunThoroughFindCommand(const std::string& source, int jobs)
+int RunThoroughFindCommand(const std::string& source, int jobs, std::optional<int> partition)
 {
     FoundImages finds{std::string()};
     ThoroughTerminalHost host(finds, true);
-    const std::optional<OpenVolume> volume = PrepareSource(source);
+    const std::optional<OpenVolume> volume = PrepareSource(source, partition);
     if (!volume)
         return 1;
     ScanThoroughly(*volume, host, finds, jobs);

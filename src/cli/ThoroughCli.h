@@ -6,6 +6,7 @@
 #include "cli/TerminalScanHost.h"
 #include "volume/Unit0.h"
 
+#include <optional>
 #include <string>
 
 // The terminal host whose find lines carry thorough mode's columns: section, key, first cluster,
@@ -23,4 +24,4 @@ protected:
 void ScanThoroughly(const OpenVolume& volume, TerminalScanHost& host, FoundImages& finds, int jobs);
 
 // quillory-cli find SOURCE --thorough: the exit status.
-int RunThoroughFindCommand(const std::string& source, int jobs);
+int RunThoroughFindCommand(const std::string& source, int jobs, std::optional<int> partition = std::nullopt);

@@ -16,14 +16,14 @@ namespace {
 
 constexpr const char* Usage =
     "usage: quillory-cli drives\n"
-    "       quillory-cli probe SOURCE\n"
-    "       quillory-cli find SOURCE [--thorough] [--jobs N]\n"
-    "       quillory-cli restore SOURCE --to DIR [--kind jpg|gif|png] [--thorough] [--jobs N]\n";
+    "       quillory-cli probe SOURCE [--partition N]\n"
+    "       quillory-cli find SOURCE [--partition N] [--thorough] [--jobs N]\n"
+    "       quillory-cli restore SOURCE --to DIR [--partition N] [--kind jpg|gif|png] [--thorough] [--jobs N]\n";
 
 constexpr const char* Help =
     "Finds deleted JPEG, GIF and PNG pictures in the free space of a FAT16, FAT32 or NTFS\n"
     "volume and restores them. SOURCE is a block device such as /dev/sdb1 or a disk-image file\n"
-    "of one volume; it is only ever read.\n"
+    "of one volume or of a whole disk; it is only ever read.\n"
     "\n"
     "  drives            the drives the desktop program would list\n"
     "  probe SOURCE      file system and layout of SOURCE\n"
@@ -34,6 +34,8 @@ constexpr const char* Help =
     "                    bytes, under its original name where the file system kept it; find\n"
     "                    adds length, grade (complete/damaged) and name columns. Files found\n"
     "                    by name are decoded on --jobs threads, the rest on one\n"
+    "  --partition N     the partition of a disk or disk image to read (probe lists them);\n"
+    "                    not needed when only one holds FAT, NTFS or exFAT\n"
     "  --jobs N          with find and restore: decode and write on N threads (default: one per\n"
     "                    core; 1: a single thread); the finds are the same\n"
     "  --help            this text\n"

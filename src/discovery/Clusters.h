@@ -6,21 +6,22 @@
 
 #include <cstdint>
 
-// A FAT cluster number: signed 32-bit, as the FAT layout arithmetic takes it.
-using FatCluster = std::int32_t;
+// A FAT cluster number, signed as the FAT layout arithmetic takes it.
+using FatCluster = std::int64_t;
 
 // A position of the NTFS scan (a byte of the cluster bitmap) or a cluster number it gives: 64-bit,
 // since the bitmap of a large volume describes more than 2^31 clusters.
 using NtfsClusterNumber = std::uint64_t;
 
-// The first cluster a find keeps in the found list: signed 32-bit.
-using FoundCluster = std::int32_t;
+// The first cluster a find keeps in the found list: 64-bit, so that a find past cluster 2^31 of
+// a large volume is read back where it lies.
+using FoundCluster = std::int64_t;
 
-// The one narrowing of an NTFS cluster number to the kept value: its low 32 bits, so that a
-// restore reads the cluster back through the unsigned 32-bit sector arithmetic.
+// An NTFS cluster number as the found list keeps it. Cluster numbers stay below SectorIndexLimit,
+// so the value is never negative.
 constexpr FoundCluster KeptCluster(NtfsClusterNumber cluster)
 {
-    return static_cast<FoundCluster>(static_cast<std::uint32_t>(cluster));
+    return static_cast<FoundCluster>(cluster);
 }
 
 // The longest free run the FAT scan reads, and a find's run on FAT16/FAT32, in clusters.

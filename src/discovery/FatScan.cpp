@@ -28,8 +28,7 @@ void FreeRunFind(const OpenVolume& volume, ScanHost& host, ClusterFree free, boo
     // divisor for the gauge.
     if (totalClusters <= 8 || clusterBytes <= 0 || LongestRun * clusterBytes > std::numeric_limits<std::int32_t>::max())
         return;
-    // Cluster numbers are signed 32-bit; stop before they would wrap.
-    const std::int64_t endBound = std::min<std::int64_t>(totalClusters - 8, std::numeric_limits<FatCluster>::max() - 2 * LongestRun);
+    const std::int64_t endBound = totalClusters - 8;
     const std::uint64_t clusterSize = static_cast<std::uint64_t>(clusterBytes);
 
     // Every run starts at a free cluster: those are where the reads ahead go.

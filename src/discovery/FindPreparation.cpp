@@ -2,7 +2,6 @@
 
 #include "platform/DriveInfo.h"
 #include "settings/LanguageFiles.h"
-#include "volume/BootSector.h"
 #include "volume/Unit0.h"
 
 #include <cmath>
@@ -14,15 +13,6 @@ double SizeInSectors(const VolumeSource& source, std::int32_t bytesPerSector)
 {
     const double bytes = static_cast<double>(DriveTotalSize(source));
     return std::nearbyint(bytes / bytesPerSector);
-}
-
-// NTFS gives its own size in the boot sector: the index of its last sector (the backup boot
-// sector), 8 bytes at 0x28. A file system that reaches past sector 2^32 - 1 has clusters that
-// would be read at wrapped sectors, even when the device size cannot be had.
-bool NtfsExceedsSectorRange(const VolumeSource& source)
-{
-    const auto boot = ReadBootSector(source);
-    return boot && boot->NtfsLastSector >= SectorIndexLimit;
 }
 
 // A device the user may not read classifies as no file system at all; on Linux that is the
@@ -52,15 +42,9 @@ PreparedFind PrepareFind(VolumeSource source)
         return Failed(DriveIsUnreadable(source) ? FindPreparation::DriveUnreadable
                                                 : FindPreparation::UnsupportedFileSystem);
 
-    // Sector indices are 32-bit: a volume with 2^32 sectors or more would be read at wrapped
-    // sector numbers, and its size would not even fit TotalSectors.
-    const double sectors = SizeInSectors(source, layout.BytesPerSector);
-    if (sectors >= static_cast<double>(SectorIndexLimit))
-        return Failed(FindPreparation::VolumeTooLarge);
-    if (kind == FileSystemKind::Ntfs && NtfsExceedsSectorRange(source))
-        return Failed(FindPreparation::VolumeTooLarge);
     // An unknown size (-1) rounds to 0 sectors.
-    layout.TotalSectors = sectors > 0 ? static_cast<std::uint32_t>(sectors) : 0;
+    const double sectors = SizeInSectors(source, layout.BytesPerSector);
+    layout.TotalSectors = sectors > 0 ? static_cast<std::uint64_t>(sectors) : 0;
     layout.TotalClusters = layout.TotalSectors / static_cast<std::uint32_t>(layout.SectorsPerCluster);
 
     if (IsFat(kind)) {
@@ -93,8 +77,6 @@ std::string FindPreparationMessage(FindPreparation result)
         return ReadLanguageText("Drive", "Message8", "Error reading boot sector (NTFS)!");
     case FindPreparation::ExfatLayoutError:
         return ReadLanguageText("Drive", "Message22", "Error reading boot sector (exFAT)!");
-    case FindPreparation::VolumeTooLarge:
-        return ReadLanguageText("Drive", "Message9", "The volume is too large to be scanned!");
     }
     return {};
 }

@@ -17,7 +17,6 @@ enum class FindPreparation {
     FatLayoutError,
     NtfsLayoutError,
     ExfatLayoutError,
-    VolumeTooLarge,
 };
 
 // What a preparation gives: the open volume, ready for a scan, or why there is none.

@@ -8,14 +8,17 @@
 #include <iterator>
 #include <utility>
 
-std::int32_t FoundValueNumber(std::string_view digits)
+std::int64_t FoundValueNumber(std::string_view digits)
 {
     if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-')
         digits.remove_prefix(1);
-    std::int32_t number = 0;
+    std::int64_t number = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     if (error != std::errc{} || end != digits.data() + digits.size())
         return 0;
+    constexpr std::int64_t Wrap32 = std::int64_t{1} << 32;
+    if (number < 0)
+        return number >= -(Wrap32 / 2) ? number + Wrap32 : 0;
     return number;
 }
 
@@ -70,7 +73,7 @@ const FoundList::Entry* FoundList::FindEntry(std::string_view section, std::stri
     return nullptr;
 }
 
-std::int32_t FoundList::ReadInteger(std::string_view section, std::string_view key) const
+std::int64_t FoundList::ReadInteger(std::string_view section, std::string_view key) const
 {
     const Entry* entry = FindEntry(section, key);
     return entry ? FoundValueNumber(entry->Value) : 0;

@@ -25,9 +25,11 @@ struct FoundSection {
     std::vector<FoundEntry> Entries;
 };
 
-// The value of an entry as a signed 32-bit decimal number (a "+" before it allowed); 0 when it is
-// no such number.
-std::int32_t FoundValueNumber(std::string_view value);
+// The value of an entry as a cluster number: decimal, a "+" before it allowed; 0 when it is no
+// such number. Earlier versions kept the value in signed 32 bits, so a negative value of 32 bits
+// stands for its low 32 bits as an unsigned number (-1 is cluster 4294967295); a value below that
+// range is no number. The result is never negative.
+std::int64_t FoundValueNumber(std::string_view value);
 
 class FoundList {
 public:
@@ -59,7 +61,7 @@ public:
     const Entry* FindEntry(std::string_view section, std::string_view key) const;
 
     // FoundValueNumber of FindEntry's value; 0 when there is no such entry.
-    std::int32_t ReadInteger(std::string_view section, std::string_view key) const;
+    std::int64_t ReadInteger(std::string_view section, std::string_view key) const;
 
     // The section, or null when it does not exist.
     const Section* Find(std::string_view section) const;

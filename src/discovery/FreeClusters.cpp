@@ -1,7 +1,6 @@
 #include "discovery/FreeClusters.h"
 
 #include <algorithm>
-#include <limits>
 
 FreeClusters::FreeClusters(const VolumeLayout& layout) : layout_(layout)
 {
@@ -15,8 +14,6 @@ FreeClusters::FreeClusters(const VolumeLayout& layout) : layout_(layout)
         ntfs_ = true;
         first_ = 0;
         end_ = std::min<std::uint64_t>(layout.BitmapBytesHeld() * 8, layout.TotalSectors / perCluster);
-        // Cluster numbers reach the sector arithmetic as 32-bit values.
-        end_ = std::min<std::uint64_t>(end_, std::numeric_limits<std::uint32_t>::max());
         return;
     }
     if (layout.FileSystemKind == FileSystemKind::Exfat) {
@@ -38,9 +35,8 @@ FreeClusters::FreeClusters(const VolumeLayout& layout) : layout_(layout)
     if (dataStart >= layout.TotalSectors)
         return;
     const std::uint64_t dataClusters = (layout.TotalSectors - dataStart) / perCluster;
-    // A cluster needs an entry in the FAT copy to be known free; signed 32-bit numbers bound the rest.
-    end_ = std::min<std::uint64_t>({first_ + dataClusters, layout.FatEntriesHeld(),
-                                    static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())});
+    // A cluster needs an entry in the FAT copy to be known free.
+    end_ = std::min<std::uint64_t>(first_ + dataClusters, layout.FatEntriesHeld());
     end_ = std::max(end_, first_);
 }
 

@@ -21,7 +21,7 @@ public:
     bool Free(std::uint64_t cluster) const;
 
     // The sector where cluster begins.
-    std::uint32_t Sector(std::uint64_t cluster) const { return layout_.ClusterSector(cluster); }
+    std::uint64_t Sector(std::uint64_t cluster) const { return layout_.ClusterSector(cluster); }
 
 private:
     const VolumeLayout& layout_;

@@ -35,7 +35,7 @@ void NTFSFind(const OpenVolume& volume, ScanHost& host, bool readAhead)
     auto plan = [&layout, planned, length](std::uint64_t& sector) mutable {
         while (++planned < length)
             if (layout.BitmapByteFree(planned)) {
-                sector = static_cast<std::uint32_t>(layout.NtfsClusterToSector(static_cast<std::uint32_t>(planned * 8)));
+                sector = layout.NtfsClusterToSector(planned * 8);
                 return true;
             }
         return false;
@@ -76,8 +76,7 @@ void NTFSFind(const OpenVolume& volume, ScanHost& host, bool readAhead)
 
         const auto size = static_cast<std::int32_t>(runCount * 8 * clusterSize);
         const NtfsClusterNumber firstCluster = position * 8;
-        const auto sector = static_cast<std::uint32_t>(layout.NtfsClusterToSector(static_cast<std::uint32_t>(firstCluster)));
-        const auto bytes = reads->Read(sector, static_cast<std::size_t>(size), keepAlive);
+        const auto bytes = reads->Read(layout.NtfsClusterToSector(firstCluster), static_cast<std::size_t>(size), keepAlive);
         if (!bytes)
             continue;
         const auto match = FindSignature(bytes->data(), bytes->size(), clusterSize);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -57,8 +58,12 @@ void ReadAhead::Stop()
 
 std::uint64_t ReadAhead::Offset(std::uint64_t sector) const
 {
-    // As ReadVolumeSectors: the sector times the sector size, in 64 bits.
-    return sector * static_cast<std::uint32_t>(volume_.Layout().BytesPerSector);
+    // As ReadVolumeSectors: the sector times the sector size, in 64 bits; an offset that does not
+    // fit lies past the end, where nothing is read.
+    const std::uint64_t bytesPerSector = static_cast<std::uint32_t>(volume_.Layout().BytesPerSector);
+    if (bytesPerSector != 0 && sector > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / bytesPerSector)
+        return std::numeric_limits<std::uint64_t>::max();
+    return sector * bytesPerSector;
 }
 
 void ReadAhead::Run()

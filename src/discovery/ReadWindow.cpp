@@ -17,7 +17,7 @@ bool ReadWindow::Extend(std::uint64_t count)
     const std::uint64_t bytes = count * clusterBytes_;
     if (count == 0 || bytes > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
         return false;
-    const std::uint32_t sector = space_.Sector(End());
+    const std::uint64_t sector = space_.Sector(End());
     const std::size_t at = bytes_.size();
     bytes_.resize(at + static_cast<std::size_t>(bytes));
     if (!volume_.ReadVolumeSectors(sector, bytes_.data() + at, static_cast<std::int32_t>(bytes))) {

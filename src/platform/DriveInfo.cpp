@@ -21,6 +21,9 @@ bool DriveAccessDenied(const std::string& path)
 
 std::int64_t DriveTotalSize(const VolumeSource& source)
 {
+    // A partition is as large as its table says; the table was checked against the source.
+    if (source.Bounded())
+        return source.Length() > static_cast<std::uint64_t>(INT64_MAX) ? -1 : static_cast<std::int64_t>(source.Length());
     // The held descriptor is what the operation reads; without one, the path still tells the
     // size of a file.
     struct stat info {};

@@ -28,7 +28,8 @@ std::string ProbeFileSystemName(const VolumeSource& source)
     if (!source.Holds())
         return {};
     const BlkidProbe probe(blkid_new_probe());
-    if (!probe || blkid_probe_set_device(probe.get(), source.Descriptor(), static_cast<blkid_loff_t>(source.Offset()), 0) != 0)
+    const auto size = static_cast<blkid_loff_t>(source.Bounded() ? source.Length() : 0);   // 0: to the end
+    if (!probe || blkid_probe_set_device(probe.get(), source.Descriptor(), static_cast<blkid_loff_t>(source.Offset()), size) != 0)
         return {};
     return ProbedName(probe.get());
 }

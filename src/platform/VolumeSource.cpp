@@ -1,13 +1,23 @@
 #include "platform/VolumeSource.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
-VolumeSource::VolumeSource(std::string path, FileDescriptor descriptor, std::uint64_t offset)
-    : path_(std::move(path)), descriptor_(std::move(descriptor)), offset_(offset)
+VolumeSource::VolumeSource(std::string path, FileDescriptor descriptor, std::uint64_t offset, std::uint64_t length)
+    : path_(std::move(path)), descriptor_(std::move(descriptor)), offset_(offset), length_(length)
 {
+}
+
+VolumeSource VolumeSource::Inside(std::uint64_t offset, std::uint64_t length) &&
+{
+    const std::uint64_t start = std::min(offset, length_);
+    const std::uint64_t kept = std::min(length, length_ - start);
+    const std::uint64_t base = offset_ > WholeLength - start ? WholeLength : offset_ + start;
+    return VolumeSource(std::move(path_), std::move(descriptor_), base, kept);
 }
 
 VolumeSource VolumeSource::Open(std::string path)
@@ -32,7 +42,22 @@ std::size_t VolumeSource::ReadCounted(std::uint64_t byteOffset, void* buffer, st
             std::memset(bytes, 0, count);
         return 0;
     }
+    if (count == 0)
+        return 0;
+    if (byteOffset >= length_) {
+        std::memset(bytes, 0, count);
+        return 0;
+    }
+    // The volume ends at length_: what lies after it reads as the zeros past a device's end.
+    const std::size_t wanted = count;
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, length_ - byteOffset));
 
+    // Past the largest file offset nothing can be read; the sum must not wrap either.
+    constexpr std::uint64_t LargestOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (offset_ > LargestOffset || byteOffset > LargestOffset - offset_ || count > LargestOffset - offset_ - byteOffset) {
+        std::memset(bytes, 0, wanted);
+        return 0;
+    }
     const std::uint64_t offset = offset_ + byteOffset;
     std::size_t delivered = 0;
     while (delivered < count) {
@@ -40,7 +65,7 @@ std::size_t VolumeSource::ReadCounted(std::uint64_t byteOffset, void* buffer, st
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            std::memset(bytes, 0, count);
+            std::memset(bytes, 0, wanted);
             return 0;
         }
         if (got == 0)
@@ -49,6 +74,6 @@ std::size_t VolumeSource::ReadCounted(std::uint64_t byteOffset, void* buffer, st
     }
     // Zeroing only what the read left untouched gives the same buffer as zeroing first, without
     // writing every byte twice on the scan's hot path.
-    std::memset(bytes + delivered, 0, count - delivered);
+    std::memset(bytes + delivered, 0, wanted - delivered);
     return delivered;
 }

@@ -77,7 +77,7 @@ WriteFindResult EncodeFindFile(const OpenVolume& volume, PictureObjects& picture
     try {
         work.Run.resize(static_cast<std::size_t>(runBytes));
         // A failed read leaves the run zero, which no picture class accepts.
-        volume.ReadVolumeSectors(volume.Layout().ClusterSector(static_cast<std::uint32_t>(cluster)), work.Run.data(),
+        volume.ReadVolumeSectors(volume.Layout().ClusterSector(static_cast<std::uint64_t>(cluster)), work.Run.data(),
                                  static_cast<std::int32_t>(runBytes));
         work.Stream.Assign(work.Run);
         loaded = LoadFind(pictures, kind, work.Stream);

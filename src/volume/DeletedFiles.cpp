@@ -70,7 +70,7 @@ bool AppendClusters(const FatVolume& volume, std::uint32_t first, std::uint32_t 
     const std::uint64_t length = count * volume.ClusterBytes;
     bytes.resize(at + length);
     const OpenVolume& open = *volume.Volume;
-    if (open.ReadVolumeSectors(open.Layout().FatClusterToSector(static_cast<std::int32_t>(first)), bytes.data() + at,
+    if (open.ReadVolumeSectors(open.Layout().FatClusterToSector(first), bytes.data() + at,
                                static_cast<std::int32_t>(length)))
         return true;
     bytes.resize(at);
@@ -219,7 +219,7 @@ std::optional<NtfsVolume> DescribeNtfs(const OpenVolume& open)
     volume.BytesPerSector = static_cast<std::uint32_t>(layout.BytesPerSector);
     volume.SectorsPerCluster = static_cast<std::uint32_t>(layout.SectorsPerCluster);
     volume.ClusterBytes = std::uint64_t{volume.BytesPerSector} * volume.SectorsPerCluster;
-    // Sector indices are 32-bit: no cluster past them can be read.
+    // A last sector past any real device is a damaged field: no cluster past the limit is read.
     volume.Clusters = std::min(boot->NtfsLastSector, SectorIndexLimit) / volume.SectorsPerCluster;
     volume.MftCluster = boot->MftCluster;
 
@@ -239,7 +239,7 @@ std::optional<NtfsVolume> DescribeNtfs(const OpenVolume& open)
 
 bool ReadClusters(const NtfsVolume& volume, std::uint64_t first, std::uint64_t count, std::uint8_t* into)
 {
-    return volume.Volume->ReadVolumeSectors(static_cast<std::uint32_t>(first * volume.SectorsPerCluster), into,
+    return volume.Volume->ReadVolumeSectors(first * volume.SectorsPerCluster, into,
                                             static_cast<std::int32_t>(count * volume.ClusterBytes));
 }
 

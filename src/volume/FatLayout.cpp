@@ -81,10 +81,10 @@ bool LoadFatLayout(const VolumeSource& source, VolumeLayout& layout)
     return ReadVolumeSectors(source, layout, reserved, layout.FatImage.data(), static_cast<std::int32_t>(heldBytes));
 }
 
-std::uint32_t VolumeLayout::FatClusterToSector(std::int32_t cluster) const
+std::uint64_t VolumeLayout::FatClusterToSector(std::int64_t cluster) const
 {
-    // Unsigned arithmetic wraps where the signed form would overflow; the low 32 bits agree.
-    std::uint32_t sector = (static_cast<std::uint32_t>(cluster) - 2u) * static_cast<std::uint32_t>(SectorsPerCluster)
+    // Unsigned arithmetic wraps where the signed form would overflow.
+    std::uint64_t sector = (static_cast<std::uint64_t>(cluster) - 2u) * static_cast<std::uint32_t>(SectorsPerCluster)
         + static_cast<std::uint32_t>(FatRegionEnd);
     if (FileSystemKind == ::FileSystemKind::Fat16)
         sector += static_cast<std::uint32_t>(RootDirSectors);

@@ -69,8 +69,8 @@ struct RunListLimits {
 };
 
 // Decodes the run list at start. The list is cut before the first run that does not fit: one
-// that runs off the record, has an offset wider than 8 bytes, or starts at a cluster or sector
-// that does not fit 32 bits. The run that reaches limits.MaxClusters is shortened to end there,
+// that runs off the record, has an offset wider than 8 bytes, or starts at a sector at or past
+// SectorIndexLimit. The run that reaches limits.MaxClusters is shortened to end there,
 // and the list ends with it: a raised length field cannot make the bitmap longer than the volume
 // needs, while the clusters it does need are still read.
 std::vector<DataRun> DecodeRunList(const Record& record, std::size_t start, const RunListLimits& limits)
@@ -93,10 +93,11 @@ std::vector<DataRun> DecodeRunList(const Record& record, std::size_t start, cons
             break;                                      // sparse: the bitmap ends here
         if (offsetWidth > 8)
             break;
-        // The cluster so far fits 32 bits, so a distance outside +-2^32 leaves the range anyway;
-        // testing it first keeps the 64-bit sum from overflowing.
+        // The cluster so far lies below SectorIndexLimit, so a distance outside +-SectorIndexLimit
+        // leaves the range anyway; testing it first keeps the 64-bit sum from overflowing.
         const std::int64_t distance = *reader.Signed(position + 1 + lengthWidth, offsetWidth);
-        if (distance >= std::int64_t{1} << 32 || distance <= -(std::int64_t{1} << 32))
+        constexpr auto Reach = static_cast<std::int64_t>(SectorIndexLimit);
+        if (distance >= Reach || distance <= -Reach)
             break;
         cluster += distance;
         if (cluster < 0 || static_cast<std::uint64_t>(cluster) * limits.SectorsPerCluster >= SectorIndexLimit)
@@ -104,7 +105,7 @@ std::vector<DataRun> DecodeRunList(const Record& record, std::size_t start, cons
         if (lengthWidth == 0)
             break;
         const auto kept = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, limits.MaxClusters - total));
-        runs.push_back({static_cast<std::uint32_t>(cluster), kept});
+        runs.push_back({static_cast<std::uint64_t>(cluster), kept});
         total += kept;
         position += 1 + lengthWidth + offsetWidth;
     }
@@ -112,13 +113,15 @@ std::vector<DataRun> DecodeRunList(const Record& record, std::size_t start, cons
 }
 
 // The longest bitmap the volume can need, in bytes: one bit per cluster of the volume, rounded up
-// to whole bytes. Without a known size, no more than the clusters whose sector index fits 32 bits.
+// to whole bytes. Without a known size, no more than the clusters of 2^32 sectors: a run list
+// alone must not make the program hold gigabytes.
 std::uint64_t BitmapBytesNeeded(const VolumeSource& source, std::uint64_t clusterBytes, std::uint32_t sectorsPerCluster)
 {
-    std::uint64_t clusters = (SectorIndexLimit + sectorsPerCluster - 1) / sectorsPerCluster;
+    constexpr std::uint64_t UnknownSizeSectors = std::uint64_t{1} << 32;
+    std::uint64_t clusters = (UnknownSizeSectors + sectorsPerCluster - 1) / sectorsPerCluster;
     const std::int64_t volumeBytes = DriveTotalSize(source);
     if (volumeBytes >= 0)
-        clusters = std::min(clusters, static_cast<std::uint64_t>(volumeBytes) / clusterBytes);
+        clusters = static_cast<std::uint64_t>(volumeBytes) / clusterBytes;
     return (clusters + 7) / 8;
 }
 
@@ -136,14 +139,14 @@ bool LoadClusterBitmap(const VolumeSource& source, VolumeLayout& layout)
     if (!boot)
         return false;
     const std::uint64_t mftCluster = boot->MftCluster;
-    // A record past the 32-bit sector range would be read at a wrapped sector: refuse it.
+    // A record past any real device is a damaged field: refuse it.
     if (mftCluster >= SectorIndexLimit)
         return false;
-    const std::uint64_t recordSector = layout.NtfsClusterToSector(static_cast<std::uint32_t>(mftCluster)) + BitmapRecordSectors;
+    const std::uint64_t recordSector = layout.NtfsClusterToSector(mftCluster) + BitmapRecordSectors;
     if (recordSector >= SectorIndexLimit)
         return false;
     Record record{};
-    if (!ReadVolumeSectors(source, layout, static_cast<std::uint32_t>(recordSector), record.data(), static_cast<std::int32_t>(RecordBytes)))
+    if (!ReadVolumeSectors(source, layout, recordSector, record.data(), static_cast<std::int32_t>(RecordBytes)))
         return false;
 
     // Only "FI" of the signature is looked at.
@@ -171,18 +174,22 @@ bool LoadClusterBitmap(const VolumeSource& source, VolumeLayout& layout)
     layout.ClusterBitmap.assign(static_cast<std::size_t>(layout.ClusterBitmapLength), 0);
     layout.DataRuns = runs;
 
-    // A run that cannot be read stays zero: its clusters look free.
+    // A run that cannot be read stays zero: its clusters look free. The bitmap of a very large
+    // volume outgrows one read's signed 32-bit count, so a run is read in pieces of whole clusters.
+    const std::uint64_t pieceBytes = std::uint64_t{1} << 30;
     std::uint64_t fill = 0;
     for (const DataRun& run : runs) {
         const std::uint64_t bytes = std::min(run.Length * clusterBytes, layout.ClusterBitmapLength - fill);
-        ReadVolumeSectors(source, layout, static_cast<std::uint32_t>(layout.NtfsClusterToSector(run.StartCluster)),
-                          layout.ClusterBitmap.data() + fill, static_cast<std::int32_t>(bytes));
+        for (std::uint64_t done = 0; done < bytes; done += pieceBytes)
+            ReadVolumeSectors(source, layout, layout.NtfsClusterToSector(run.StartCluster) + done / SectorBytes,
+                              layout.ClusterBitmap.data() + fill + done,
+                              static_cast<std::int32_t>(std::min(pieceBytes, bytes - done)));
         fill += bytes;
     }
     return true;
 }
 
-std::uint64_t VolumeLayout::NtfsClusterToSector(std::uint32_t cluster) const
+std::uint64_t VolumeLayout::NtfsClusterToSector(std::uint64_t cluster) const
 {
-    return std::uint64_t{cluster} * static_cast<std::uint32_t>(SectorsPerCluster);
+    return cluster * static_cast<std::uint32_t>(SectorsPerCluster);
 }

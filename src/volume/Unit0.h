@@ -34,12 +34,14 @@ constexpr bool IsScannable(FileSystemKind kind)
     return IsFat(kind) || kind == FileSystemKind::Ntfs || kind == FileSystemKind::Exfat;
 }
 
-// Sector indices are unsigned 32-bit: a sector at or past this index cannot be addressed.
-inline constexpr std::uint64_t SectorIndexLimit = std::uint64_t{1} << 32;
+// Sector indices are unsigned 64-bit. No real device has 2^48 sectors (128 PiB at 512 bytes); a
+// field from disk that points at or past this index is damaged, and bounding it keeps every byte
+// offset well inside the 63 bits a read takes.
+inline constexpr std::uint64_t SectorIndexLimit = std::uint64_t{1} << 48;
 
 // One run of the NTFS cluster bitmap file, in clusters.
 struct DataRun {
-    std::uint32_t StartCluster = 0;
+    std::uint64_t StartCluster = 0;
     std::uint32_t Length = 0;
 };
 
@@ -49,8 +51,8 @@ struct VolumeLayout {
     std::int32_t BytesPerSector = 512;
     std::int32_t SectorsPerCluster = 0;
     ::FileSystemKind FileSystemKind = ::FileSystemKind::None;
-    std::uint32_t TotalSectors = 0;
-    std::uint32_t TotalClusters = 0;
+    std::uint64_t TotalSectors = 0;
+    std::uint64_t TotalClusters = 0;
 
     // FAT layout (LoadFatLayout).
     std::int32_t FatRegionEnd = 0;
@@ -71,19 +73,17 @@ struct VolumeLayout {
     // Bytes of one cluster; 0 when either size is not positive.
     std::uint64_t ClusterBytes() const;
 
-    // The first sector of a FAT cluster (signed 32-bit, 2 = first data cluster), in 32-bit
-    // arithmetic that keeps the low 32 bits, as the description defines it.
-    std::uint32_t FatClusterToSector(std::int32_t cluster) const;
-    // An NTFS cluster times SectorsPerCluster; its low 32 bits are the sector a read takes.
-    std::uint64_t NtfsClusterToSector(std::uint32_t cluster) const;
+    // The first sector of a FAT cluster (2 = first data cluster), in 64-bit arithmetic that
+    // wraps below cluster 2 as unsigned numbers do: such a sector lies past any volume.
+    std::uint64_t FatClusterToSector(std::int64_t cluster) const;
+    // An NTFS cluster times SectorsPerCluster.
+    std::uint64_t NtfsClusterToSector(std::uint64_t cluster) const;
     // An exFAT heap cluster (2 = the first) in sectors: ClusterHeapOffset + (cluster - 2) x
     // SectorsPerCluster, in 64 bits.
     std::uint64_t ExfatClusterToSector(std::uint64_t cluster) const;
-    // The sector a read of cluster starts at, by the file system's own rule: the low 32 bits of
-    // NtfsClusterToSector of its low 32 bits on NTFS, of ExfatClusterToSector on exFAT,
-    // FatClusterToSector of its low 32 bits otherwise (a find keeps its cluster in 32 bits; its
-    // low 32 bits are that value).
-    std::uint32_t ClusterSector(std::uint64_t cluster) const;
+    // The sector a read of cluster starts at, by the file system's own rule: NtfsClusterToSector
+    // on NTFS, ExfatClusterToSector on exFAT, FatClusterToSector otherwise.
+    std::uint64_t ClusterSector(std::uint64_t cluster) const;
 
     // Bytes of one FAT entry: 4 on FAT32, 2 otherwise.
     unsigned FatEntryBytes() const { return FileSystemKind == ::FileSystemKind::Fat32 ? 4u : 2u; }
@@ -152,9 +152,10 @@ inline bool VolumeLayout::ExfatClusterIsFree(std::uint64_t cluster) const
 }
 
 // Reads count bytes of the source at sector * layout.BytesPerSector, as the description's
-// ReadVolumeSectors does: the buffer zero-filled first, false when the read delivers nothing
-// (or count is negative, which reads nothing and leaves the buffer alone).
-bool ReadVolumeSectors(const VolumeSource& source, const VolumeLayout& layout, std::uint32_t sector, void* buffer,
+// ReadVolumeSectors does: the buffer zero-filled first, false when the read delivers nothing or
+// the byte offset does not fit 63 bits (or count is negative, which reads nothing and leaves the
+// buffer alone).
+bool ReadVolumeSectors(const VolumeSource& source, const VolumeLayout& layout, std::uint64_t sector, void* buffer,
                        std::int32_t count);
 
 // An open volume: its byte source, held for one operation, and its layout. The layout is shared
@@ -172,7 +173,7 @@ public:
     const std::string& DriveName() const { return source_.Path(); }
 
     // ReadVolumeSectors of this volume with its layout.
-    bool ReadVolumeSectors(std::uint32_t sector, void* buffer, std::int32_t count) const;
+    bool ReadVolumeSectors(std::uint64_t sector, void* buffer, std::int32_t count) const;
 
 private:
     VolumeSource source_;

@@ -11,13 +11,13 @@ std::uint64_t VolumeLayout::ClusterBytes() const
     return static_cast<std::uint64_t>(BytesPerSector) * static_cast<std::uint64_t>(SectorsPerCluster);
 }
 
-std::uint32_t VolumeLayout::ClusterSector(std::uint64_t cluster) const
+std::uint64_t VolumeLayout::ClusterSector(std::uint64_t cluster) const
 {
     if (FileSystemKind == ::FileSystemKind::Ntfs)
-        return static_cast<std::uint32_t>(NtfsClusterToSector(static_cast<std::uint32_t>(cluster)));
+        return NtfsClusterToSector(cluster);
     if (FileSystemKind == ::FileSystemKind::Exfat)
-        return static_cast<std::uint32_t>(ExfatClusterToSector(static_cast<std::uint32_t>(cluster)));
-    return FatClusterToSector(static_cast<std::int32_t>(static_cast<std::uint32_t>(cluster)));
+        return ExfatClusterToSector(cluster);
+    return FatClusterToSector(static_cast<std::int64_t>(cluster));
 }
 
 std::uint32_t VolumeLayout::FatEntry(std::uint64_t cluster) const

@@ -113,9 +113,9 @@ TEST(CliUsage, SaysWhatIsWrongBeforeTheUsageLine)
 {
     const std::string image = VolumeImage("fat16_c2k");
     const std::string unused = QUILLORY_TEST_WORK_DIR "/unused";
-    const std::string find = "usage: quillory-cli find SOURCE [--thorough] [--jobs N]\n";
-    const std::string restore = "usage: quillory-cli restore SOURCE --to DIR [--kind jpg|gif|png] [--thorough] [--jobs N]\n";
-    const std::string probe = "usage: quillory-cli probe SOURCE\n";
+    const std::string find = "usage: quillory-cli find SOURCE [--partition N] [--thorough] [--jobs N]\n";
+    const std::string restore = "usage: quillory-cli restore SOURCE --to DIR [--partition N] [--kind jpg|gif|png] [--thorough] [--jobs N]\n";
+    const std::string probe = "usage: quillory-cli probe SOURCE [--partition N]\n";
     const struct {
         std::vector<std::string> Args;
         std::string Err;

@@ -74,8 +74,8 @@ TEST(ProbeCommand, FailuresAndBadUsage)
         {"probe " + Quoted(WriteImage("blank.img", Bytes(8192, 0))), 1, "The software supports only FAT and NTFS file systems!\n"},
         {"probe " + Quoted(WriteImage("boot-only.img", MakeFatBoot({512, 4, 1, 2, 512, 8, 0, "FAT16   "}))), 1,
          "Error reading boot sector (FAT)!\n"},
-        {"probe", 2, "SOURCE missing\nusage: quillory-cli probe SOURCE\n"},
-        {"probe a b", 2, "unexpected argument 'b'\nusage: quillory-cli probe SOURCE\n"},
+        {"probe", 2, "SOURCE missing\nusage: quillory-cli probe SOURCE [--partition N]\n"},
+        {"probe a b", 2, "unexpected argument 'b'\nusage: quillory-cli probe SOURCE [--partition N]\n"},
         {"drives extra", 2, "unexpected argument 'extra'\nusage: quillory-cli drives\n"},
     };
     for (const auto& c : cases) {

@@ -93,7 +93,7 @@ TEST(FindPreparation, RealVolumesAreReady)
 
 // Sector indices are 32-bit: 2^32 sectors or more cannot be scanned without wrapping. The size
 // is divided in floating point and rounded half to even before the test.
-TEST(FindPreparation, VolumesBeyond32BitSectorsAreRefused)
+TEST(FindPreparation, VolumesOfAnySizeAreMeasured)
 {
     FatBoot boot;
     boot.Reserved = 32;
@@ -102,11 +102,11 @@ TEST(FindPreparation, VolumesBeyond32BitSectorsAreRefused)
     boot.TypeText = "FAT32   ";
     const Bytes sector = MakeFatBoot(boot);
     const std::uint64_t limit = std::uint64_t{1} << 32;
-    const std::pair<std::uint64_t, std::optional<std::uint32_t>> cases[] = {
+    const std::pair<std::uint64_t, std::uint64_t> cases[] = {
         {(limit - 1) * 512, 0xFFFFFFFFu},
         {(limit - 1) * 512 - 256, 0xFFFFFFFEu},   // 2^32 - 1.5 goes to the even 2^32 - 2
-        {limit * 512 - 256, std::nullopt},         // 2^32 - 0.5 goes to the even 2^32
-        {limit * 512, std::nullopt},
+        {limit * 512 - 256, limit},               // 2^32 - 0.5 goes to the even 2^32
+        {limit * 512 * 3 / 2 + 512, limit * 3 / 2 + 1},
     };
     for (const auto& [bytes, sectors] : cases) {
         const std::string path = SparseVolume("huge.img", bytes, sector);
@@ -114,19 +114,15 @@ TEST(FindPreparation, VolumesBeyond32BitSectorsAreRefused)
             GTEST_SKIP() << "this file system cannot hold a sparse 2 TiB file";
         const PreparedFind prepared = PrepareFind(VolumeSource::Open(path));
         std::filesystem::remove(path);
-        if (sectors) {
-            EXPECT_EQ(prepared.Result, FindPreparation::Ready) << bytes;
-            ASSERT_TRUE(prepared.Volume.has_value());
-            EXPECT_EQ(prepared.Volume->Layout().TotalSectors, *sectors);
-            EXPECT_EQ(prepared.Volume->Layout().TotalClusters, *sectors / 64);
-        } else {
-            EXPECT_EQ(prepared.Result, FindPreparation::VolumeTooLarge) << bytes;
-        }
+        EXPECT_EQ(prepared.Result, FindPreparation::Ready) << bytes;
+        ASSERT_TRUE(prepared.Volume.has_value());
+        EXPECT_EQ(prepared.Volume->Layout().TotalSectors, sectors);
+        EXPECT_EQ(prepared.Volume->Layout().TotalClusters, sectors / 64);
     }
 }
 
-// An NTFS that says it is larger than 2^32 sectors is refused even on a small device.
-TEST(FindPreparation, NtfsClaimingMoreThan32BitSectorsIsRefused)
+// An NTFS that says it is larger than 2^32 sectors is scanned like any other.
+TEST(FindPreparation, NtfsClaimingMoreThan32BitSectorsIsScanned)
 {
     NtfsImagePlan plan;
     plan.Attributes = {DataAttribute(MakeRun(1, 1, 100, 1))};
@@ -136,7 +132,7 @@ TEST(FindPreparation, NtfsClaimingMoreThan32BitSectorsIsRefused)
     PutLE(image, 0x28, 0xFFFFFFFFu, 8);
     EXPECT_EQ(prepare(WriteImage("ntfs.img", image)), FindPreparation::Ready);
     PutLE(image, 0x28, std::uint64_t{1} << 32, 8);
-    EXPECT_EQ(prepare(WriteImage("ntfs.img", image)), FindPreparation::VolumeTooLarge);
+    EXPECT_EQ(prepare(WriteImage("ntfs.img", image)), FindPreparation::Ready);
 }
 
 TEST(FindPreparation, Messages)
@@ -147,5 +143,4 @@ TEST(FindPreparation, Messages)
     EXPECT_EQ(FindPreparationMessage(FindPreparation::FatLayoutError), "Error reading boot sector (FAT)!");
     EXPECT_EQ(FindPreparationMessage(FindPreparation::NtfsLayoutError), "Error reading boot sector (NTFS)!");
     EXPECT_EQ(FindPreparationMessage(FindPreparation::ExfatLayoutError), "Error reading boot sector (exFAT)!");
-    EXPECT_EQ(FindPreparationMessage(FindPreparation::VolumeTooLarge), "The volume is too large to be scanned!");
 }

@@ -37,7 +37,7 @@ public:
         Events.push_back("thumbnail " + std::string(SectionName(kind)) + " " + std::to_string(thumbnail.PixelWidth) + "x" + std::to_string(thumbnail.PixelHeight));
         Thumbnails.push_back(thumbnail);
     }
-    void FindRecorded(ImageKind, const FoundEntry& entry, std::int32_t cluster, const PixelBitmap&) override
+    void FindRecorded(ImageKind, const FoundEntry& entry, FoundCluster cluster, const PixelBitmap&) override
     {
         Events.push_back("key " + entry.Key + "=" + std::to_string(cluster) + (entry.Thorough ? " thorough" : ""));
     }
@@ -53,7 +53,7 @@ static_assert(KindOfSection("Jpg") == ImageKind::Jpg && KindOfSection("Gif") == 
               KindOfSection("Png") == ImageKind::Png);
 static_assert(!KindOfSection("png") && !KindOfSection("Png ") && !KindOfSection(""));
 
-bool OfferPicture(FoundImages& finds, ImageKinds kinds, const std::vector<std::uint8_t>& bytes, std::int32_t cluster)
+bool OfferPicture(FoundImages& finds, ImageKinds kinds, const std::vector<std::uint8_t>& bytes, FoundCluster cluster)
 {
     MemoryStream stream;
     stream.Assign(bytes);

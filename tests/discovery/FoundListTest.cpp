@@ -57,7 +57,7 @@ TEST(FoundList, ReadsTheLanguageFilesIniLines)
     const struct {
         const char* Name;
         std::string Text;
-        std::int32_t Value;
+        std::int64_t Value;
     } cases[] = {
         {"byte-order mark before the first section", "\xEF\xBB\xBF[Jpg]\nImage 1.jpg=5", 5},
         {"lone CR ends a line", "[Gif]\rImage 1.jpg=9\r[Jpg]\rImage 1.jpg=5\r", 5},
@@ -73,7 +73,7 @@ TEST(FoundList, ReadsTheLanguageFilesIniLines)
         {"a line without ] is no section", "[Gif]\n[Jpg\nImage 1.jpg=5", 0},
         {"the key ends at the first =", "[Jpg]\nImage 1.jpg==5", 0},
         {"lines before the first section", "Image 1.jpg=5\n[Jpg]", 0},
-        {"value as a signed decimal", "[Jpg]\nImage 1.jpg=-12", -12},
+        {"a negative value of earlier versions as its low 32 bits", "[Jpg]\nImage 1.jpg=-12", 4294967284},
     };
     for (const auto& c : cases) {
         FoundList list;
@@ -89,12 +89,15 @@ TEST(FoundList, ReadsTheLanguageFilesIniLines)
               (std::vector<std::string>{"Png\tImage 2.png\t8", "Png\t# note\t1", "Png\tImage 1.png\t4"}));
 }
 
-TEST(FoundList, ValuesReadAsSigned32BitNumbersOrZero)
+// Values are 64-bit cluster numbers; what earlier versions kept in signed 32 bits reads as the
+// cluster it stood for.
+TEST(FoundList, ValuesReadAsClusterNumbersOrZero)
 {
     FoundList list;
-    const std::pair<const char*, std::int32_t> cases[] = {
-        {"5000", 5000}, {"+12", 12}, {"-3", -3}, {"2147483647", 2147483647}, {"2147483648", 0},
-        {"-2147483648", INT32_MIN}, {"12abc", 0}, {"", 0}, {"0x10", 0}, {"+-1", 0}, {"1 2", 0}};
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"5000", 5000}, {"+12", 12}, {"-3", 4294967293}, {"2147483647", 2147483647}, {"2147483648", 2147483648},
+        {"-2147483648", 2147483648}, {"-2147483649", 0}, {"8589934592", 8589934592},
+        {"9223372036854775808", 0}, {"12abc", 0}, {"", 0}, {"0x10", 0}, {"+-1", 0}, {"1 2", 0}};
     int n = 0;
     for (const auto& [text, _] : cases)
         list.Append("Jpg", "Image " + std::to_string(++n) + ".jpg", text);

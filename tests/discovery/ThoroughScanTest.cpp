@@ -93,7 +93,7 @@ TEST(ThoroughScan, RecordsEveryFindInFoundListWithItsRecord)
         for (const FoundEntry* entry : entries) {
             ASSERT_TRUE(entry->Thorough) << entry->Key;
             EXPECT_EQ(entry->Key, FindKey(kind, ++number));
-            EXPECT_EQ(FoundValueNumber(entry->Value), static_cast<std::int32_t>(entry->Thorough->FirstCluster));
+            EXPECT_EQ(FoundValueNumber(entry->Value), static_cast<std::int64_t>(entry->Thorough->FirstCluster));
         }
     }
     const ThoroughRecord& carved = *EntriesOf(finds, ImageKind::Jpg).back()->Thorough;

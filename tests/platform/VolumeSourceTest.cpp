@@ -88,6 +88,31 @@ TEST(VolumeSource, ReadsFromWhereTheVolumeBegins)
     EXPECT_EQ(ReadAt(volume, 6), "failed");
 }
 
+// A partition: reads start at its offset and never reach past its length, whatever the device
+// holds after it; a partition of a partition stays inside both.
+TEST(VolumeSource, ReadsNothingPastItsLength)
+{
+    const std::string path = WriteFile("disk.img", "headAAAABBBBtail");
+    VolumeSource whole(path, FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
+    EXPECT_FALSE(whole.Bounded());
+    const VolumeSource partition = std::move(whole).Inside(4, 6);
+    EXPECT_EQ(partition.Offset(), 4u);
+    EXPECT_EQ(partition.Length(), 6u);
+    EXPECT_EQ(ReadAt(partition, 0), "AAAA");
+    std::array<char, 4> bytes{'x', 'x', 'x', 'x'};
+    ASSERT_TRUE(partition.Read(4, bytes.data(), bytes.size()));
+    EXPECT_EQ(std::string(bytes.data(), 4), std::string("BB\0\0", 4));
+    for (const std::uint64_t past : {std::uint64_t{6}, std::uint64_t{8}, ~std::uint64_t{0}})
+        EXPECT_EQ(ReadAt(partition, past), "failed") << past;
+
+    VolumeSource outer(path, FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), 4, 8);
+    const VolumeSource inner = std::move(outer).Inside(6, 100);
+    EXPECT_EQ(inner.Offset(), 10u);
+    EXPECT_EQ(inner.Length(), 2u);
+    ASSERT_TRUE(inner.Read(0, bytes.data(), bytes.size()));
+    EXPECT_EQ(std::string(bytes.data(), 4), std::string("BB\0\0", 4));
+}
+
 // Reads have no position: worker threads may share one source.
 TEST(VolumeSource, ThreadsReadOneSourceAtOnce)
 {

@@ -11,7 +11,7 @@
 // What a scan offered.
 struct Offer {
     ImageKinds Kinds;
-    std::int32_t Cluster = 0;
+    FoundCluster Cluster = 0;
     std::size_t Bytes = 0;          // stream size: the run from the candidate's cluster on
     std::vector<std::uint8_t> Head; // the stream's first bytes
 };

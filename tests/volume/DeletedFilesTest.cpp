@@ -61,8 +61,8 @@ Bytes ReadExtents(const OpenVolume& volume, const DeletedFile& file, bool fat)
     for (const FileExtent& extent : file.Extents) {
         const std::size_t at = bytes.size();
         bytes.resize(at + extent.Clusters * clusterBytes);
-        const std::uint32_t sector = fat ? layout.FatClusterToSector(static_cast<std::int32_t>(extent.FirstCluster))
-                                         : static_cast<std::uint32_t>(layout.NtfsClusterToSector(static_cast<std::uint32_t>(extent.FirstCluster)));
+        const std::uint64_t sector = fat ? layout.FatClusterToSector(static_cast<std::int64_t>(extent.FirstCluster))
+                                         : layout.NtfsClusterToSector(extent.FirstCluster);
         EXPECT_TRUE(volume.ReadVolumeSectors(sector, bytes.data() + at, static_cast<std::int32_t>(extent.Clusters * clusterBytes)));
     }
     if (bytes.size() > file.Size)

@@ -72,7 +72,7 @@ TEST(FatLayout, GeometryFromTheBootSector)
     }
 }
 
-TEST(FatLayout, ClusterToSectorKeepsTheLow32Bits)
+TEST(FatLayout, ClusterToSectorHas64Bits)
 {
     VolumeLayout layout;
     layout.SectorsPerCluster = 64;
@@ -81,11 +81,11 @@ TEST(FatLayout, ClusterToSectorKeepsTheLow32Bits)
     for (const std::uint8_t kind : {16, 32}) {
         layout.FileSystemKind = static_cast<FileSystemKind>(kind);
         const std::uint64_t extra = kind == 16 ? 132 : 100;
-        for (const std::int32_t cluster : {0, 1, 2, 0x7FFFFFFF, -5}) {
-            const std::uint64_t expected = (static_cast<std::uint64_t>(static_cast<std::int64_t>(cluster) - 2) * 64 + extra) & 0xFFFFFFFFu;
+        for (const std::int64_t cluster : std::initializer_list<std::int64_t>{0, 1, 2, 0x7FFFFFFF, 0x123456789, -5}) {
+            // Below cluster 2 the unsigned arithmetic wraps to a sector past any volume.
+            const std::uint64_t expected = static_cast<std::uint64_t>(cluster - 2) * 64 + extra;
             EXPECT_EQ(layout.FatClusterToSector(cluster), expected) << cluster;
-            // A find keeps its cluster in 32 bits: the same sector from its unsigned value.
-            EXPECT_EQ(layout.ClusterSector(static_cast<std::uint32_t>(cluster)), expected) << cluster;
+            EXPECT_EQ(layout.ClusterSector(static_cast<std::uint64_t>(cluster)), expected) << cluster;
         }
     }
 }

@@ -185,9 +185,13 @@ TEST(NtfsLayout, DamagedRecordsAreRefused)
     add("no data attribute", [](NtfsImagePlan& s) { s.Attributes.pop_back(); });
     add("run list of no clusters", [](NtfsImagePlan& s) { s.Attributes[2] = DataAttribute({}); });
     add("sectors of 4096 bytes", [](NtfsImagePlan& s) { s.BytesPerSector = 4096; s.MftCluster = 2; });
-    add("MFT cluster of 2^32", [](NtfsImagePlan& s) { s.MftCluster = std::uint64_t{1} << 32; });
+    add("MFT cluster of 2^32, past the end", [](NtfsImagePlan& s) { s.MftCluster = std::uint64_t{1} << 32; });
+    add("MFT cluster past any device", [](NtfsImagePlan& s) { s.MftCluster = SectorIndexLimit; });
     add("MFT past the end", [](NtfsImagePlan& s) { s.MftCluster = 100000; });
-    add("run past sector 2^32", [](NtfsImagePlan& s) { s.SectorsPerCluster = 8; s.Attributes[2] = DataAttribute(MakeRun(1, 1, 0x20000000, 4)); });
+    add("run past any device", [](NtfsImagePlan& s) {
+        s.SectorsPerCluster = 8;
+        s.Attributes[2] = DataAttribute(MakeRun(1, 1, static_cast<std::int64_t>(SectorIndexLimit / 8), 7));
+    });
     for (const Case& c : cases) {
         EXPECT_FALSE(LoadSynthetic(c.Plan, layout)) << c.What;
         EXPECT_EQ(layout.ClusterBitmapLength, 0u) << c.What;
@@ -210,9 +214,9 @@ TEST(NtfsLayout, RecordOfOtherBytesIsRefused)
 TEST(NtfsLayout, RunListIsCutWhereItStopsFitting)
 {
     VolumeLayout layout;
-    // A second run that would leave the 32-bit cluster range, and a run list that runs off
-    // the end of the record: the runs before them stand.
-    const NtfsImagePlan wraps = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(1, 1, 0x100000000LL, 5)}));
+    // A second run that would start past any device's sectors, and a run list that runs off the
+    // end of the record: the runs before them stand.
+    const NtfsImagePlan wraps = WithRuns(Join({MakeRun(2, 1, 100, 1), MakeRun(1, 1, static_cast<std::int64_t>(SectorIndexLimit), 7)}));
     ASSERT_TRUE(LoadSynthetic(wraps, layout));
     ExpectRuns(layout, wraps, {{100, 2}});
 
@@ -278,8 +282,8 @@ TEST(NtfsLayout, ClusterToSectorHas64Bits)
     layout.SectorsPerCluster = 128;
     EXPECT_EQ(layout.NtfsClusterToSector(0), 0u);
     EXPECT_EQ(layout.NtfsClusterToSector(0xFFFFFFFFu), 0xFFFFFFFFull * 128);
-    // A read takes the low 32 bits.
-    EXPECT_EQ(layout.ClusterSector(0xFFFFFFFFu), static_cast<std::uint32_t>(0xFFFFFFFFull * 128));
+    EXPECT_EQ(layout.ClusterSector(0xFFFFFFFFu), 0xFFFFFFFFull * 128);
+    EXPECT_EQ(layout.ClusterSector(0x123456789ull), 0x123456789ull * 128);
     EXPECT_EQ(layout.ClusterSector(3), 384u);
 }
 

@@ -27,7 +27,7 @@ TestVolume UseDrive(const std::string& path, std::int32_t bytesPerSector = 512)
     return volume;
 }
 
-bool ReadSectors(const TestVolume& volume, std::uint32_t sector, Bytes& buffer, std::int32_t count)
+bool ReadSectors(const TestVolume& volume, std::uint64_t sector, Bytes& buffer, std::int32_t count)
 {
     return ReadVolumeSectors(volume.Source, volume.Layout, sector, buffer.data(), count);
 }
@@ -115,29 +115,39 @@ TEST(ReadVolumeSectors, VolumeTheUserMayNotReadFails)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// Sector 2^32 - 1 at 512 bytes lies at byte 2^41 - 512: the offset must not be cut to 32 bits.
-TEST(ReadVolumeSectors, ReachesTheLastSectorIndex)
+// Sector indices are 64-bit: sector 2^32 - 1 and the sectors past it are read where they lie, on a
+// sparse file of 3 TiB; a sector whose byte offset does not fit a file offset is a failed read.
+TEST(ReadVolumeSectors, ReachesSectorsPast32Bits)
 {
-    const std::string path = (ScratchDir() / "two-tib.img").string();
-    const std::uint64_t lastOffset = 0xFFFFFFFFull * 512;
+    const std::string path = (ScratchDir() / "three-tib.img").string();
+    const std::uint64_t sectors[] = {0xFFFFFFFFull, 0x100000000ull, 0x17FFFFFFFull};
     {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
-        const char marker[] = "last sector";
-        const bool made = ::ftruncate(fd, static_cast<off_t>(lastOffset + 512)) == 0
-            && ::pwrite(fd, marker, sizeof marker, static_cast<off_t>(lastOffset)) == static_cast<ssize_t>(sizeof marker);
+        bool made = ::ftruncate(fd, static_cast<off_t>((sectors[2] + 1) * 512)) == 0;
+        for (const std::uint64_t sector : sectors) {
+            const std::string marker = "sector " + std::to_string(sector);
+            made = made && ::pwrite(fd, marker.c_str(), marker.size() + 1, static_cast<off_t>(sector * 512))
+                    == static_cast<ssize_t>(marker.size() + 1);
+        }
         ::close(fd);
         if (!made) {
             std::filesystem::remove(path);
-            GTEST_SKIP() << "this file system cannot hold a sparse 2 TiB file";
+            GTEST_SKIP() << "this file system cannot hold a sparse 3 TiB file";
         }
     }
     const TestVolume drive = UseDrive(path);
-    Bytes buffer(512, 0xAA);
-    const bool read = ReadSectors(drive, 0xFFFFFFFFu, buffer, 512);
+    for (const std::uint64_t sector : sectors) {
+        Bytes buffer(512, 0xAA);
+        ASSERT_TRUE(ReadSectors(drive, sector, buffer, 512)) << sector;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data())), "sector " + std::to_string(sector));
+    }
+    for (const std::uint64_t past : {sectors[2] + 1, std::uint64_t{1} << 54, ~std::uint64_t{0}}) {
+        Bytes buffer(512, 0xAA);
+        EXPECT_FALSE(ReadSectors(drive, past, buffer, 512)) << past;
+        EXPECT_TRUE(AllZero(buffer)) << past;
+    }
     std::filesystem::remove(path);
-    ASSERT_TRUE(read);
-    EXPECT_STREQ(reinterpret_cast<const char*>(buffer.data()), "last sector");
 }
 
 TEST(DetectFileSystem, ClassifiesByBootSectorText)

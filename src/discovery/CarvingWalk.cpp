@@ -1,0 +1,259 @@
+#include "discovery/CarvingWalk.h"
+
+#include "discovery/FindGrade.h"
+#include "discovery/OrderedWork.h"
+#include "discovery/PictureEnd.h"
+#include "discovery/ReadWindow.h"
+#include "discovery/ThoroughSignature.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace {
+
+// Bytes one read of the carving walk takes when nothing asks for more.
+constexpr std::uint64_t ReadChunkBytes = std::uint64_t{1} << 20;
+
+// Bytes of carved pictures waiting for the grading threads before the walk waits for them.
+constexpr std::uint64_t PendingGradeBytes = std::uint64_t{16} << 20;
+
+class CarvingWalk {
+public:
+    explicit CarvingWalk(ThoroughContext& context) : c_(context), window_(context.Volume, context.Space) {}
+
+    void Run()
+    {
+        const std::uint64_t first = c_.Space.First();
+        const std::uint64_t total = c_.Space.End() - first;
+        chunkClusters_ = std::max<std::uint64_t>(1, ReadChunkBytes / c_.Space.ClusterBytes());
+        measureStep_ = ClustersFor(ThoroughPictureCap, c_.Space.ClusterBytes()) + chunkClusters_;
+        runEnd_ = first;
+        walkAt_ = first;
+        if (c_.Jobs > 1) {
+            grading_.emplace(c_.Jobs);
+            if (!grading_->Running())
+                grading_.reset();
+        }
+        for (;;) {
+            while (walkAt_ < c_.Space.End()) {
+                if (c_.Stopped())
+                    return;
+                c_.GaugeAt(c_.NamedBytes + (walkAt_ - first) * c_.Space.ClusterBytes());
+                c_.Host.ScanPosition((walkAt_ - first) * c_.Space.ClusterBytes(), total * c_.Space.ClusterBytes());
+                walkAt_ += Step(walkAt_);
+                if (stopped_)
+                    return;
+                while (pendingCount_ > 0) {
+                    std::optional<CarvedGrade> grade = grading_->TakeOldestIfDone();
+                    if (!grade)
+                        break;
+                    Settle(*grade);
+                }
+                if (GradingFull() && !SettleOldest())
+                    return;
+            }
+            if (pendingCount_ == 0 || !SettleOldest())
+                return;
+        }
+    }
+
+private:
+    // Moves runEnd_ on over the free clusters not taken by a named find that follow it, by at
+    // most one step, so that a vast free stretch is measured as the walk gets there, not all at
+    // once between two pumps. False when the cluster at runEnd_ is not such a cluster.
+    bool LengthenRun()
+    {
+        const std::uint64_t limit = std::min(c_.Space.End(), runEnd_ + measureStep_);
+        std::uint64_t end = runEnd_;
+        while (end < limit && c_.Space.Free(end) && !c_.Taken.Contains(end))
+            ++end;
+        const bool longer = end > runEnd_;
+        runEnd_ = end;
+        return longer;
+    }
+
+    // A carved picture handed to the grading threads, and how far the walk moved on from it on
+    // the guess that it grades.
+    struct CarvedCandidate {
+        ImageKind Kind;
+        std::uint64_t Cluster;
+        std::uint64_t Length;
+        std::uint64_t MovedOn;
+    };
+
+    struct CarvedGrade {
+        CarvedCandidate Candidate;
+        std::optional<GradedPicture> Graded;
+        PixelBitmap Decoded;
+    };
+
+    // The clusters to move on by from cluster.
+    std::uint64_t Step(std::uint64_t cluster)
+    {
+        if (cluster >= runEnd_) {
+            runEnd_ = cluster;
+            if (!LengthenRun())
+                return 1;
+        }
+        if (!window_.Covers(cluster)) {
+            window_.Reset(cluster);
+            const std::uint64_t count = std::min(chunkClusters_, runEnd_ - cluster);
+            // Unreadable: passed over, as the default scans pass over a run they cannot read.
+            if (!window_.Extend(count))
+                return count;
+        }
+        window_.DropBefore(cluster);
+        return Candidate(cluster);
+    }
+
+    // Tests the candidate at cluster and follows it when it is one; the clusters to move on by.
+    std::uint64_t Candidate(std::uint64_t cluster)
+    {
+        const std::uint64_t clusterBytes = c_.Space.ClusterBytes();
+        const auto kind = ThoroughSignature(window_.From(cluster).first(static_cast<std::size_t>(clusterBytes)));
+        if (!kind)
+            return 1;
+        const Followed followed = Follow(*kind, cluster);
+        if (followed.Length == 0)
+            return 1;
+        const std::span<const std::uint8_t> picture = window_.From(cluster).first(static_cast<std::size_t>(followed.Length));
+        // A walk that broke without saying where left the picture's last cluster unknown: the next
+        // start is then tried right after its first, so no picture behind it is passed over.
+        const std::uint64_t movedOn = followed.EndUnknown ? 1 : ClustersFor(followed.Length, clusterBytes);
+
+        if (grading_) {
+            // Graded on the threads while the walk goes on as if it grades; should it not, the
+            // walk comes back to the cluster after it.
+            std::vector<std::uint8_t> bytes(picture.begin(), picture.end());
+            ++pendingCount_;
+            pendingBytes_ += bytes.size();
+            const CarvedCandidate candidate{*kind, cluster, followed.Length, movedOn};
+            grading_->Give([candidate, bytes = std::move(bytes), endFound = followed.EndFound](PictureObjects& pictures) {
+                CarvedGrade grade{candidate, std::nullopt, {}};
+                grade.Graded = GradePicture(pictures, candidate.Kind, bytes, endFound, grade.Decoded);
+                return grade;
+            });
+            return movedOn;
+        }
+        const auto graded = GradePicture(c_.Finds.Pictures(), *kind, picture, followed.EndFound, decoded_);
+        if (!graded)
+            return 1;
+        RecordCarved(*kind, cluster, followed.Length, *graded, decoded_);
+        return movedOn;
+    }
+
+    struct Followed {
+        std::uint64_t Length = 0;   // 0: nothing to grade
+        bool EndFound = false;
+        bool EndUnknown = false;
+    };
+
+    // Follows the picture starting at cluster over the clusters after it, reading more as its
+    // end walk asks. Sets stopped_ when a stop is confirmed meanwhile.
+    Followed Follow(ImageKind kind, std::uint64_t cluster)
+    {
+        const std::uint64_t clusterBytes = c_.Space.ClusterBytes();
+        Followed followed;
+        for (;;) {
+            const std::span<const std::uint8_t> bytes = window_.From(cluster);
+            const PictureEnd end = FindPictureEnd(kind, bytes);
+            if (end.State == PictureEndState::Found) {
+                followed.Length = std::min<std::uint64_t>(end.End, bytes.size());
+                followed.EndFound = true;
+                return followed;
+            }
+            if (end.State == PictureEndState::Broken) {
+                followed.EndUnknown = end.End == 0 || end.End > bytes.size();
+                followed.Length = followed.EndUnknown ? bytes.size() : end.End;
+                return followed;
+            }
+            // Cut off by the end of the free run or by the cap.
+            if (bytes.size() >= ThoroughPictureCap || (window_.End() >= runEnd_ && !LengthenRun())) {
+                followed.Length = std::min<std::uint64_t>(bytes.size(), ThoroughPictureCap);
+                return followed;
+            }
+            if (c_.Stopped()) {
+                stopped_ = true;
+                return {};
+            }
+            // Growing reads: the walk is redone over twice the bytes, so its total cost stays linear.
+            const std::uint64_t held = window_.End() - cluster;
+            const std::uint64_t more = std::min({std::max(held, chunkClusters_), runEnd_ - window_.End(),
+                                                 ClustersFor(ThoroughPictureCap, clusterBytes) + 1 - held});
+            if (!window_.Extend(more)) {
+                followed.Length = bytes.size();
+                return followed;
+            }
+        }
+    }
+
+    void RecordCarved(ImageKind kind, std::uint64_t cluster, std::uint64_t length, const GradedPicture& graded,
+                      const PixelBitmap& decoded)
+    {
+        ThoroughFind find = GradedFind(kind, cluster, length, graded);
+        find.Record.Extents.push_back(FileExtent{cluster, ClustersFor(length, c_.Space.ClusterBytes())});
+        c_.Record(std::move(find), decoded);
+    }
+
+    // Enough pictures wait for the threads to keep them busy; more would only hold memory.
+    bool GradingFull() const
+    {
+        return pendingCount_ > 0 &&
+               (pendingCount_ >= 2 * static_cast<std::size_t>(c_.Jobs) || pendingBytes_ >= PendingGradeBytes);
+    }
+
+    // Waits for the oldest picture on the threads and settles it. False once a stop is confirmed.
+    bool SettleOldest()
+    {
+        std::optional<CarvedGrade> grade = grading_->TakeOldest([this] { return !c_.Stopped(); });
+        if (!grade)
+            return false;
+        Settle(*grade);
+        return true;
+    }
+
+    // Records the oldest picture on the threads when it graded. When it did not and the walk had
+    // moved on past it, the walk goes back to the cluster after its first and what was given
+    // since is dropped: the finds are those of a walk that grades each picture itself.
+    void Settle(CarvedGrade& grade)
+    {
+        const CarvedCandidate& candidate = grade.Candidate;
+        --pendingCount_;
+        pendingBytes_ -= candidate.Length;
+        if (grade.Graded) {
+            RecordCarved(candidate.Kind, candidate.Cluster, candidate.Length, *grade.Graded, grade.Decoded);
+            return;
+        }
+        if (candidate.MovedOn == 1)
+            return;
+        grading_->DropAll();
+        pendingCount_ = 0;
+        pendingBytes_ = 0;
+        walkAt_ = candidate.Cluster + 1;
+        runEnd_ = walkAt_;       // measured afresh from there
+        window_.Reset(walkAt_);  // read afresh from there
+    }
+
+    ThoroughContext& c_;
+    ReadWindow window_;
+    std::uint64_t walkAt_ = 0;        // the cluster the carving walk tests next
+    std::uint64_t runEnd_ = 0;        // the free run the walk is in ends here, as far as measured
+    std::uint64_t chunkClusters_ = 1;
+    std::uint64_t measureStep_ = 1;
+    PixelBitmap decoded_;
+    bool stopped_ = false;            // a stop was confirmed inside a step
+    // The threads grading carved pictures, when Jobs is above 1, and the pictures and bytes
+    // given to them and not yet settled.
+    std::optional<OrderedWork<PictureObjects, CarvedGrade>> grading_;
+    std::size_t pendingCount_ = 0;
+    std::uint64_t pendingBytes_ = 0;
+};
+
+} // namespace
+
+void RunCarvingWalk(ThoroughContext& context)
+{
+    CarvingWalk(context).Run();
+}

@@ -1,0 +1,236 @@
+#include "discovery/NamedFilePass.h"
+
+#include "discovery/FindGrade.h"
+#include "discovery/OrderedWork.h"
+#include "discovery/PictureEnd.h"
+#include "discovery/ThoroughSignature.h"
+#include "volume/DeletedFiles.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace {
+
+class NamedFilePass {
+public:
+    explicit NamedFilePass(ThoroughContext& context) : c_(context) {}
+
+    // Deleted files whose clusters are all still free and whose bytes are a picture, recorded in
+    // the order the file system lists them. False once a stop is confirmed.
+    bool Run()
+    {
+        std::vector<DeletedFile> files;
+        try {
+            files = c_.Volume.Layout().FileSystemKind == FileSystemKind::Ntfs ? ListDeletedNtfsFiles(c_.Volume)
+                                                                             : ListDeletedFatFiles(c_.Volume);
+        } catch (const std::exception&) {
+            // Without the list the carving walk still finds the pictures, nameless.
+        }
+        for (const DeletedFile& file : files)
+            c_.NamedBytes += GaugeBytes(file);
+        if (c_.Jobs > 1 && files.size() > 1) {
+            if (const auto done = NamedFilesOnThreads(files))
+                return *done;
+        }
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t done = 0;
+        for (DeletedFile& file : files) {
+            if (c_.Stopped())
+                return false;
+            c_.GaugeAt(done);
+            done += GaugeBytes(file);
+            // Reading a file that a find already holds would only be wasted.
+            if (!file.ResidentData.empty() || !ExtentsTaken(file.Extents, file.Size)) {
+                NamedFind named = GradeNamedFile(file, bytes, c_.Finds.Pictures());
+                RecordNamed(named);
+            }
+        }
+        return true;
+    }
+
+private:
+    // What a named file weighs on the gauge: the bytes read for it at most.
+    static std::uint64_t GaugeBytes(const DeletedFile& file) { return std::min<std::uint64_t>(file.Size, ThoroughPictureCap); }
+
+    // A named file graded: the find, unless it is none, with its decoded picture.
+    struct NamedFind {
+        std::optional<ThoroughFind> Find;
+        PixelBitmap Decoded;
+    };
+
+    // What a thread that grades named files keeps from one to the next.
+    struct NamedState {
+        PictureObjects Pictures;
+        std::vector<std::uint8_t> Bytes;
+    };
+
+    // The files are read and graded on c_.Jobs threads of their own while this one pumps and
+    // records each in list order as soon as it is ready, so the finds are the same as on one
+    // thread. nullopt when no thread could be started; else false once a stop is confirmed.
+    std::optional<bool> NamedFilesOnThreads(const std::vector<DeletedFile>& files)
+    {
+        OrderedWork<NamedState, NamedFind> work(c_.Jobs);
+        if (!work.Running())
+            return std::nullopt;
+        // A few files ahead per thread keep them busy; more would only hold finds in memory.
+        const std::size_t ahead = 4 * static_cast<std::size_t>(c_.Jobs);
+        std::size_t given = 0;
+        std::uint64_t done = 0;
+        for (std::size_t taken = 0; taken < files.size(); ++taken) {
+            for (; given < files.size() && given - taken < ahead; ++given) {
+                const DeletedFile* file = &files[given];
+                work.Give([this, file](NamedState& state) { return GradeNamedFile(*file, state.Bytes, state.Pictures); });
+            }
+            if (c_.Stopped())
+                return false;
+            c_.GaugeAt(done);
+            done += GaugeBytes(files[taken]);
+            std::optional<NamedFind> named = work.TakeOldest([this] { return !c_.Stopped(); });
+            if (!named)
+                return false;
+            RecordNamed(*named);
+        }
+        return true;
+    }
+
+    // Reads a deleted file whose clusters are all still free, cuts it at its picture's end and
+    // grades it. Only reads the volume, so several threads may run it at once.
+    NamedFind GradeNamedFile(const DeletedFile& file, std::vector<std::uint8_t>& bytes, PictureObjects& pictures) const
+    {
+        NamedFind named;
+        try {
+            const std::uint64_t wanted = std::min<std::uint64_t>(file.Size, ThoroughPictureCap);
+            std::uint64_t firstCluster = 0;
+            if (!file.ResidentData.empty()) {
+                bytes.assign(file.ResidentData.begin(),
+                             file.ResidentData.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(wanted, file.ResidentData.size())));
+            } else {
+                if (wanted == 0 || file.Extents.empty() || !ExtentsFree(file.Extents, wanted))
+                    return named;
+                firstCluster = file.Extents.front().FirstCluster;
+                // The first cluster tells whether the rest is worth reading.
+                if (!ReadExtents(file.Extents, std::min(wanted, c_.Space.ClusterBytes()), bytes) || !ThoroughSignature(bytes))
+                    return named;
+                if (!ReadExtents(file.Extents, wanted, bytes))
+                    return named;
+            }
+            const auto kind = ThoroughSignature(bytes);
+            if (!kind)
+                return named;
+
+            const PictureEnd end = FindPictureEnd(*kind, bytes);
+            const bool endFound = end.State == PictureEndState::Found;
+            const std::uint64_t length = endFound ? std::min<std::uint64_t>(end.End, bytes.size()) : bytes.size();
+            const auto graded = GradePicture(pictures, *kind, std::span(bytes.data(), static_cast<std::size_t>(length)),
+                                             endFound, named.Decoded);
+            if (!graded)
+                return named;
+
+            ThoroughFind find = GradedFind(*kind, firstCluster, length, *graded);
+            find.Record.OriginalName = file.Name;
+            if (file.ResidentData.empty())
+                find.Record.Extents = ExtentsFor(file.Extents, length);
+            else
+                find.Record.ResidentData.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+            named.Find = std::move(find);
+        } catch (const std::exception&) {
+            // Out of memory for this file: the walk may still carve it.
+            named.Find.reset();
+        }
+        return named;
+    }
+
+    // Records a graded named file unless an earlier find holds one of its clusters.
+    void RecordNamed(NamedFind& named)
+    {
+        if (!named.Find)
+            return;
+        for (const FileExtent& extent : named.Find->Record.Extents)
+            if (c_.Taken.Overlaps(extent.FirstCluster, extent.FirstCluster + extent.Clusters))
+                return;
+        for (const FileExtent& extent : named.Find->Record.Extents)
+            c_.Taken.Add(extent.FirstCluster, extent.FirstCluster + extent.Clusters);
+        c_.Record(std::move(*named.Find), named.Decoded);
+    }
+
+    // Whether a find already holds a cluster of the first bytes bytes of the extents.
+    bool ExtentsTaken(const std::vector<FileExtent>& extents, std::uint64_t bytes) const
+    {
+        std::uint64_t needed = ClustersFor(std::min(bytes, ThoroughPictureCap), c_.Space.ClusterBytes());
+        for (const FileExtent& extent : extents) {
+            if (needed == 0)
+                break;
+            const std::uint64_t count = std::min<std::uint64_t>(extent.Clusters, needed);
+            if (c_.Taken.Overlaps(extent.FirstCluster, extent.FirstCluster + count))
+                return true;
+            needed -= count;
+        }
+        return false;
+    }
+
+    // Every cluster holding the first bytes bytes is free.
+    bool ExtentsFree(const std::vector<FileExtent>& extents, std::uint64_t bytes) const
+    {
+        const std::uint64_t size = c_.Space.ClusterBytes();
+        std::uint64_t needed = ClustersFor(bytes, size);
+        for (const FileExtent& extent : extents) {
+            if (needed == 0)
+                break;
+            const std::uint64_t count = std::min<std::uint64_t>(extent.Clusters, needed);
+            if (count == 0)
+                return false;
+            for (std::uint64_t i = 0; i < count; ++i)
+                if (!c_.Space.Free(extent.FirstCluster + i))
+                    return false;
+            needed -= count;
+        }
+        return needed == 0;
+    }
+
+    // The first bytes bytes that the extents hold, in order.
+    bool ReadExtents(const std::vector<FileExtent>& extents, std::uint64_t bytes, std::vector<std::uint8_t>& out) const
+    {
+        out.resize(static_cast<std::size_t>(bytes));
+        std::uint64_t done = 0;
+        for (const FileExtent& extent : extents) {
+            if (done == bytes)
+                break;
+            // The count is bounded before it is multiplied: a damaged run may claim any length.
+            const std::uint64_t clusters = std::min<std::uint64_t>(extent.Clusters, ClustersFor(bytes - done, c_.Space.ClusterBytes()));
+            const std::uint64_t part = std::min(bytes - done, clusters * c_.Space.ClusterBytes());
+            if (part > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                || !c_.Volume.ReadVolumeSectors(c_.Space.Sector(extent.FirstCluster), out.data() + done, static_cast<std::int32_t>(part)))
+                return false;
+            done += part;
+        }
+        return done == bytes;
+    }
+
+    // The extents cut to the clusters that hold the first length bytes.
+    std::vector<FileExtent> ExtentsFor(const std::vector<FileExtent>& extents, std::uint64_t length) const
+    {
+        std::vector<FileExtent> cut;
+        std::uint64_t needed = ClustersFor(length, c_.Space.ClusterBytes());
+        for (FileExtent extent : extents) {
+            if (needed == 0)
+                break;
+            extent.Clusters = static_cast<decltype(extent.Clusters)>(std::min<std::uint64_t>(extent.Clusters, needed));
+            needed -= extent.Clusters;
+            cut.push_back(extent);
+        }
+        return cut;
+    }
+
+    ThoroughContext& c_;
+};
+
+} // namespace
+
+bool RunNamedFilePass(ThoroughContext& context)
+{
+    return NamedFilePass(context).Run();
+}

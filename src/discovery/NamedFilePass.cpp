@@ -1,12 +1,16 @@
 #include "discovery/NamedFilePass.h"
 
 #include "discovery/FindGrade.h"
+#include "discovery/FragmentedFind.h"
 #include "discovery/OrderedWork.h"
 #include "discovery/PictureEnd.h"
 #include "discovery/ThoroughSignature.h"
 #include "volume/DeletedFiles.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
+#include <string>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -30,6 +34,7 @@ public:
         } catch (const std::exception&) {
             // Without the list the carving walk still finds the pictures, nameless.
         }
+        OrderCompetingRecords(files);
         for (const DeletedFile& file : files)
             c_.NamedBytes += GaugeBytes(file);
         if (c_.Jobs > 1 && files.size() > 1) {
@@ -49,10 +54,59 @@ public:
                 RecordNamed(named);
             }
         }
+        FlushGroup();
         return true;
     }
 
 private:
+    // Records that start at the same cluster compete for the picture found there (an NTFS record
+    // outlives its clusters' reuse): they are put side by side at the place of the first of
+    // them, the most recent first ($STANDARD_INFORMATION / $FILE_NAME times, then the higher
+    // sequence number), so that RecordNamed sees each group whole and in that order.
+    static void OrderCompetingRecords(std::vector<DeletedFile>& files)
+    {
+        std::map<std::uint64_t, std::size_t> firstOf;
+        std::vector<std::size_t> group(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i)
+            group[i] = files[i].Extents.empty() ? i : firstOf.try_emplace(files[i].Extents.front().FirstCluster, i).first->second;
+        std::vector<std::size_t> order(files.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            if (group[a] != group[b])
+                return group[a] < group[b];
+            if (files[a].LatestTime != files[b].LatestTime)
+                return files[a].LatestTime > files[b].LatestTime;
+            return files[a].Sequence > files[b].Sequence;
+        });
+        std::vector<DeletedFile> ordered;
+        ordered.reserve(files.size());
+        for (std::size_t i : order)
+            ordered.push_back(std::move(files[i]));
+        files = std::move(ordered);
+    }
+
+    // A name whose extension says another kind of file (doc_0323.pdf) belongs to a record that
+    // outlived its clusters: the picture there is not that file. No extension says nothing.
+    static bool NameFitsKind(const std::string& name, ImageKind kind)
+    {
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string::npos || dot == 0)
+            return true;
+        std::string extension = name.substr(dot + 1);
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        switch (kind) {
+        case ImageKind::Jpg:
+            return extension == "jpg" || extension == "jpeg" || extension == "jpe" || extension == "jfif";
+        case ImageKind::Png:
+            return extension == "png";
+        case ImageKind::Gif:
+            return extension == "gif";
+        }
+        return false;
+    }
+
     // What a named file weighs on the gauge: the bytes read for it at most.
     static std::uint64_t GaugeBytes(const DeletedFile& file) { return std::min<std::uint64_t>(file.Size, ThoroughPictureCap); }
 
@@ -60,6 +114,11 @@ private:
     struct NamedFind {
         std::optional<ThoroughFind> Find;
         PixelBitmap Decoded;
+        // The file's first cluster and the kind of picture it starts with, when it does and its
+        // name fits that kind: a damaged carved find there may take the name.
+        std::uint64_t FirstCluster = 0;
+        std::optional<ImageKind> StartKind;
+        std::string Name;
     };
 
     // What a thread that grades named files keeps from one to the next.
@@ -94,6 +153,7 @@ private:
                 return false;
             RecordNamed(*named);
         }
+        FlushGroup();
         return true;
     }
 
@@ -109,17 +169,30 @@ private:
                 bytes.assign(file.ResidentData.begin(),
                              file.ResidentData.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(wanted, file.ResidentData.size())));
             } else {
-                if (wanted == 0 || file.Extents.empty() || !ExtentsFree(file.Extents, wanted))
+                if (wanted == 0 || file.Extents.empty())
                     return named;
                 firstCluster = file.Extents.front().FirstCluster;
                 // The first cluster tells whether the rest is worth reading.
-                if (!ReadExtents(file.Extents, std::min(wanted, c_.Space.ClusterBytes()), bytes) || !ThoroughSignature(bytes))
+                if (!c_.Space.Free(firstCluster) || !ReadExtents(file.Extents, std::min(wanted, c_.Space.ClusterBytes()), bytes))
                     return named;
+                const auto startKind = ThoroughSignature(bytes);
+                if (!startKind || !NameFitsKind(file.Name, *startKind))
+                    return named;
+                named.FirstCluster = firstCluster;
+                named.StartKind = startKind;
+                named.Name = file.Name;
+                if (!ExtentsFree(file.Extents, wanted)) {
+                    // A FAT file's clusters are a guess from its size: a live file among them may
+                    // only sit between its fragments.
+                    if (GuessedExtents())
+                        NameFragments(file, *startKind, std::nullopt, pictures, named);
+                    return named;
+                }
                 if (!ReadExtents(file.Extents, wanted, bytes))
                     return named;
             }
             const auto kind = ThoroughSignature(bytes);
-            if (!kind)
+            if (!kind || !NameFitsKind(file.Name, *kind))
                 return named;
 
             const PictureEnd end = FindPictureEnd(*kind, bytes);
@@ -127,7 +200,19 @@ private:
             const std::uint64_t length = endFound ? std::min<std::uint64_t>(end.End, bytes.size()) : bytes.size();
             const auto graded = GradePicture(pictures, *kind, std::span(bytes.data(), static_cast<std::size_t>(length)),
                                              endFound, named.Decoded);
+            if (file.ResidentData.empty() && GuessedExtents() && (!graded || graded->Grade != FindGrade::Complete)) {
+                std::optional<FindGrade> contiguous;
+                if (graded)
+                    contiguous = graded->Grade;
+                if (NameFragments(file, *kind, contiguous, pictures, named))
+                    return named;
+            }
             if (!graded)
+                return named;
+            // A record is used only when the picture graded through it is as good as the one
+            // carved from its first cluster: a stale record's length cuts a whole photo short.
+            if (file.ResidentData.empty() && graded->Grade != FindGrade::Complete &&
+                CarvedGradeAt(*kind, firstCluster, pictures) == FindGrade::Complete)
                 return named;
 
             ThoroughFind find = GradedFind(*kind, firstCluster, length, *graded);
@@ -144,14 +229,92 @@ private:
         return named;
     }
 
-    // Records a graded named file unless an earlier find holds one of its clusters.
+    // FAT keeps no chain for a deleted file: its one extent is a guess from its size.
+    bool GuessedExtents() const { return c_.Volume.Layout().FileSystemKind != FileSystemKind::Ntfs; }
+
+    // The file's picture put together from fragments after its first cluster, when that grades
+    // better than contiguous did; true when named then holds it.
+    bool NameFragments(const DeletedFile& file, ImageKind kind, std::optional<FindGrade> contiguous,
+                       PictureObjects& pictures, NamedFind& named) const
+    {
+        auto fragments = FindFragments(c_.Volume, c_.Space, nullptr, kind, file.Extents.front().FirstCluster, contiguous, pictures);
+        if (!fragments)
+            return false;
+        ThoroughFind find = GradedFind(kind, file.Extents.front().FirstCluster, fragments->Length, fragments->Graded);
+        find.Record.OriginalName = file.Name;
+        find.Record.Extents = fragments->Extents;
+        named.Find = std::move(find);
+        named.Decoded = std::move(fragments->Decoded);
+        return true;
+    }
+
+    // The grade of the picture carved from cluster on: followed over the free clusters after it
+    // to its end (or the cap), as the carving walk would.
+    std::optional<FindGrade> CarvedGradeAt(ImageKind kind, std::uint64_t cluster, PictureObjects& pictures) const
+    {
+        std::uint64_t clusters = 0;
+        const std::uint64_t most = ClustersFor(ThoroughPictureCap, c_.Space.ClusterBytes());
+        while (clusters < most && cluster + clusters < c_.Space.End() && c_.Space.Free(cluster + clusters))
+            ++clusters;
+        std::vector<std::uint8_t> bytes;
+        if (clusters == 0 || !ReadExtents({FileExtent{cluster, clusters}}, clusters * c_.Space.ClusterBytes(), bytes))
+            return std::nullopt;
+        const PictureEnd end = FindPictureEnd(kind, bytes);
+        const bool endFound = end.State == PictureEndState::Found;
+        const std::size_t length = endFound ? std::min(end.End, bytes.size()) : bytes.size();
+        PixelBitmap decoded;
+        const auto graded = GradePicture(pictures, kind, std::span(bytes.data(), length), endFound, decoded);
+        if (!graded)
+            return std::nullopt;
+        return graded->Grade;
+    }
+
+    // Named finds of one group of records (one first cluster) wait here until the group ends:
+    // the best grade wins, and among equal grades the first, the most recent.
     void RecordNamed(NamedFind& named)
     {
-        if (!named.Find)
+        const bool grouped = named.Find && !named.Find->Record.Extents.empty();
+        if (groupOpen_ && (!grouped || named.FirstCluster != groupCluster_) && (named.StartKind || grouped))
+            FlushGroup();
+        if (!named.Find) {
+            if (named.StartKind)
+                c_.SurvivingNames.try_emplace(named.FirstCluster, *named.StartKind, named.Name);
             return;
+        }
+        if (!grouped) {
+            RecordNow(named);
+            return;
+        }
+        if (!groupOpen_) {
+            groupOpen_ = true;
+            groupCluster_ = named.FirstCluster;
+            group_ = std::move(named);
+            return;
+        }
+        if (named.Find->Record.Grade == FindGrade::Complete && group_.Find->Record.Grade != FindGrade::Complete)
+            group_ = std::move(named);
+    }
+
+    void FlushGroup()
+    {
+        if (!groupOpen_)
+            return;
+        groupOpen_ = false;
+        RecordNow(group_);
+    }
+
+    // Records a graded named file unless an earlier find holds one of its clusters.
+    void RecordNow(NamedFind& named)
+    {
+        bool free = true;
         for (const FileExtent& extent : named.Find->Record.Extents)
             if (c_.Taken.Overlaps(extent.FirstCluster, extent.FirstCluster + extent.Clusters))
-                return;
+                free = false;
+        if (!free) {
+            if (named.StartKind)
+                c_.SurvivingNames.try_emplace(named.FirstCluster, *named.StartKind, named.Name);
+            return;
+        }
         for (const FileExtent& extent : named.Find->Record.Extents)
             c_.Taken.Add(extent.FirstCluster, extent.FirstCluster + extent.Clusters);
         c_.Record(std::move(*named.Find), named.Decoded);
@@ -226,6 +389,9 @@ private:
     }
 
     ThoroughContext& c_;
+    bool groupOpen_ = false;
+    std::uint64_t groupCluster_ = 0;
+    NamedFind group_;
 };
 
 } // namespace

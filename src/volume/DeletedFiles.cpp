@@ -171,7 +171,7 @@ std::vector<DeletedFile> ListDeletedFatFiles(const OpenVolume& open)
                 const std::uint64_t clusters = (entry.Size + volume->ClusterBytes - 1) / volume->ClusterBytes;
                 if (entry.StartCluster + clusters > volume->EndCluster)
                     continue;
-                files.push_back({entry.Name, entry.Size, {{entry.StartCluster, clusters}}, {}});
+                files.push_back({entry.Name, entry.Size, {{entry.StartCluster, clusters}}, {}, 0, 0});
             }
         }
     } catch (...) {
@@ -270,6 +270,8 @@ std::optional<DeletedFile> DeletedFileOf(const NtfsVolume& volume, std::span<con
     DeletedFile file;
     file.Name = record->Name;
     file.Size = record->Size;
+    file.LatestTime = record->LatestTime;
+    file.Sequence = record->Sequence;
     if (record->Resident) {
         file.ResidentData = record->ResidentData;
         return file;

@@ -24,6 +24,10 @@ struct DeletedFile {
     std::uint64_t Size = 0;                  // bytes, as recorded
     std::vector<FileExtent> Extents;         // in file order; empty when the data is resident
     std::vector<std::uint8_t> ResidentData;  // NTFS resident $DATA (Size bytes), else empty
+    // NTFS: the latest $STANDARD_INFORMATION / $FILE_NAME time and the record's sequence
+    // number, which tell the newer of two records; 0 on FAT.
+    std::uint64_t LatestTime = 0;
+    std::uint16_t Sequence = 0;
 };
 
 // Deleted files of the directories reachable from the root of a FAT16/FAT32 volume whose layout

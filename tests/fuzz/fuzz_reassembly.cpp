@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <span>
 
@@ -49,11 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t clusterBytes = std::uint64_t{32} << ((data[0] >> 1) & 3);
     FuzzArea area(std::span(data + 3, size - 3), clusterBytes, data[1]);
     ReassemblyBounds bounds;
-    bounds.MaxGapBytes = 64 * clusterBytes;
-    bounds.MaxTries = 1 + data[2];
+    bounds.MaxGapBytes = 16 * clusterBytes;
+    // Small bounds keep a run fast; every path of the search is still reached.
+    bounds.MaxTries = 1 + (data[2] & 31);
+    bounds.TriesAfterCarried = 1 + (data[2] >> 5);
     bounds.MaxFragments = 4;
     bounds.LookBackBytes = 2 * clusterBytes;
-    bounds.CheckBytes = 4 * clusterBytes;
+    bounds.CheckBytes = 2 * clusterBytes;
     const auto found = ReassembleFragments(kind, area, bounds);
     if (!found)
         return 0;
@@ -62,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 1; i < found->Fragments.size(); ++i) {
         const AreaFragment& before = found->Fragments[i - 1];
         if (before.Clusters == 0 || found->Fragments[i].FirstCluster <= before.FirstCluster + before.Clusters ||
-            found->Fragments[i].FirstCluster > before.FirstCluster + before.Clusters + 64)
+            found->Fragments[i].FirstCluster > before.FirstCluster + before.Clusters + 16 + bounds.LookBackBytes / clusterBytes + 1)
             std::abort();
     }
     const std::vector<std::uint8_t> bytes = ReassembledBytes(area, *found);

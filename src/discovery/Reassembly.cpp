@@ -148,7 +148,7 @@ std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& boun
     const auto walker = Walker::Begin(first, resume, bounds);
     if (!walker)
         return std::nullopt;
-    for (std::uint32_t round = 0; round < bounds.MaxFragments; ++round) {
+    for (;;) {
         // The walk over the last fragment, keeping the states it passed near its end.
         SplicedBytes bytes(area, fragments);
         const std::uint64_t lastStart = bytes.LastFragmentStart();
@@ -159,7 +159,7 @@ std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& boun
                 states.pop_front();
             states.push_back(at);
         });
-        if (last.End == JpegWalkEnd::Image)
+        if (last.End == JpegWalkEnd::Image || fragments.size() >= bounds.MaxFragments)
             break;
         // Splits at cluster boundaries in the last fragment, latest first; each goes on from the
         // last state before it.

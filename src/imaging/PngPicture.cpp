@@ -23,13 +23,8 @@ constexpr png_uint_32 MaxKeptChunks = 128;
     png_longjmp(png, 1);
 }
 
-// Warnings (and the benign errors libpng turns into warnings when reading) are never printed;
-// a read notes them in the flag it was given.
-void NoteWarning(png_structp png, png_const_charp)
-{
-    if (auto* warned = static_cast<bool*>(png_get_error_ptr(png)))
-        *warned = true;
-}
+// Warnings (and the benign errors libpng turns into warnings when reading) are never printed.
+void IgnoreWarning(png_structp, png_const_charp) {}
 
 // libpng reads chunk by chunk through this, never further than it needs: the stream's position
 // ends exactly past IEND.
@@ -63,9 +58,9 @@ void FlushNothing(png_structp) {}
 struct ReadGuard {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    explicit ReadGuard(bool* warned)
+    ReadGuard()
     {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, warned, JumpOnError, NoteWarning);
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnError, IgnoreWarning);
         if (png)
             info = png_create_info_struct(png);
     }
@@ -79,7 +74,7 @@ struct WriteGuard {
     png_infop info = nullptr;
     WriteGuard()
     {
-        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnError, NoteWarning);
+        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnError, IgnoreWarning);
         if (png)
             info = png_create_info_struct(png);
     }
@@ -238,13 +233,14 @@ PngPicture::~PngPicture() = default;
 bool PngPicture::LoadFromStream(MemoryStream& stream)
 {
     loaded_ = false;
-    warned_ = false;
+    crcsRight_ = false;
     decoded_->Forget();
     if (!PngChunksReachEnd(stream.Remaining()))
         return false;
     const std::uint64_t dataBytes = WalkPngChunks(stream.Remaining()).DataBytes;
+    crcsRight_ = PngChunkCrcsRight(stream.Remaining());
     try {
-        ReadGuard guard(&warned_);
+        ReadGuard guard;
         if (!guard.info)
             return false;
         Decoded& picture = *decoded_;

@@ -390,11 +390,16 @@ private:
     // carved picture compared, each only as far as extra_ pays.
     void SettleNamed(NamedFind& named)
     {
-        if (named.FragmentKind && NameFragments(*named.FragmentKind, named.Contiguous, named))
-            return;
-        if (named.CompareCarved && named.Find &&
-            CarvedGradeAt(named.Find->Kind, named.FirstCluster) == FindGrade::Complete)
+        try {
+            if (named.FragmentKind && NameFragments(*named.FragmentKind, named.Contiguous, named))
+                return;
+            if (named.CompareCarved && named.Find &&
+                CarvedGradeAt(named.Find->Kind, named.FirstCluster) == FindGrade::Complete)
+                named.Find.reset();
+        } catch (const std::exception&) {
+            // Out of memory for this file: the walk may still carve it.
             named.Find.reset();
+        }
     }
 
     // Pays for work on the volume beyond the file's own bytes.

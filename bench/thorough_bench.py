@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Time of quillory-cli find --thorough against the default find on the picture volumes.
 
-usage: thorough_bench.py [--runs N] [--volumes NAME,...] [--cold] QUILLORY_CLI
+usage: thorough_bench.py [--runs N] [--volumes NAME,...] [--cold] [--earlier EARLIER_CLI] QUILLORY_CLI
 
 The volumes are the picture volumes of make_speed_volumes.py in bench/cache (1 GiB with 4 KiB
 clusters, the same formatted again so that only carving finds the pictures, 4 GiB with 32 KiB
@@ -13,6 +13,11 @@ default mode of the same threads. Wall time and CPU time (user +
 system, from the child's resource usage) are given, and the thorough/default ratios against the
 target of at most 2x. On a busy machine (load average above about 1.5 on two cores) wall times are
 noise and the CPU times are the figures to read.
+
+The fragmented volumes (fat32_c4k_frag, fat32_c32k_frag: photos written in turns and around live
+files, made by tests/fixtures/make_fragmented_volumes.py into bench/cache/fragmented in seconds)
+are timed too. With --earlier, the thorough find of an earlier quillory-cli is timed beside it, and
+the thorough find is compared with it as well (gap carving must keep a scan within 2x of it).
 
 By default the volume is in the page cache, so only the work of the program is timed. With --cold
 (root only) the page cache is emptied before every run, so each run reads the volume from the disk
@@ -26,7 +31,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CACHE = os.path.join(HERE, "cache")
-VOLUMES = ["pictures_1g_c4k", "pictures_1g_c4k_formatted", "pictures_4g_c32k"]
+VOLUMES = ["pictures_1g_c4k", "pictures_1g_c4k_formatted", "pictures_4g_c32k", "fat32_c4k_frag", "fat32_c32k_frag"]
+FRAGMENTED = os.path.join(CACHE, "fragmented")
 TARGET = 2.0
 
 
@@ -55,6 +61,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--volumes", default=",".join(VOLUMES))
     parser.add_argument("--cold", action="store_true", help="empty the page cache before every run (root)")
+    parser.add_argument("--earlier", help="an earlier quillory-cli whose thorough find is timed beside")
     parser.add_argument("cli")
     options = parser.parse_args()
 
@@ -64,10 +71,19 @@ def main():
         "thorough --jobs 1": ["find", "--thorough", "--jobs", "1"],
         "thorough": ["find", "--thorough"],
     }
+    clis = {name: options.cli for name in modes}
+    if options.earlier:
+        modes["earlier thorough"] = ["find", "--thorough"]
+        clis["earlier thorough"] = options.earlier
     failed = False
     print(f"load average before: {os.getloadavg()[0]:.2f}; page cache {'emptied before every run' if options.cold else 'holding the volume'}")
     for volume in options.volumes.split(","):
         image = os.path.join(CACHE, volume + ".img")
+        if volume.endswith("_frag"):
+            image = os.path.join(FRAGMENTED, volume + ".img")
+            if not os.path.exists(image):
+                subprocess.run(["/usr/bin/python3", os.path.join(HERE, "..", "tests", "fixtures", "make_fragmented_volumes.py"),
+                                FRAGMENTED], check=True)
         if not os.path.exists(image):
             print(f"{volume}: missing, make it with bench/make_speed_volumes.py")
             failed = True
@@ -80,14 +96,17 @@ def main():
                     pass
         for _ in range(options.runs):
             for name, args in modes.items():
-                wall, cpu, count = timed([options.cli, args[0], image] + args[1:], options.cold)
+                wall, cpu, count = timed([clis[name], args[0], image] + args[1:], options.cold)
                 old = best.get(name, (float("inf"), float("inf")))
                 best[name] = (min(old[0], wall), min(old[1], cpu))
                 finds[name] = count
         print(f"\n{volume}")
         for name, (wall, cpu) in best.items():
             print(f"  {name:18} {wall:7.3f} s wall  {cpu:7.3f} s cpu  {finds[name]:4d} finds")
-        for mode, base in (("thorough --jobs 1", "default --jobs 1"), ("thorough", "default")):
+        pairs = [("thorough --jobs 1", "default --jobs 1"), ("thorough", "default")]
+        if options.earlier:
+            pairs.append(("thorough", "earlier thorough"))
+        for mode, base in pairs:
             wall_ratio = best[mode][0] / best[base][0]
             cpu_ratio = best[mode][1] / best[base][1]
             verdict = "met" if wall_ratio <= TARGET else "NOT met"

@@ -15,7 +15,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2
   xvfb xdotool imagemagick
   udisks2 polkitd dbus-daemon
-  python3 python3-pil
+  python3 python3-pil libjpeg-turbo-progs
   time
 )
 

@@ -1,6 +1,7 @@
 #include "discovery/CarvingWalk.h"
 
 #include "discovery/FindGrade.h"
+#include "discovery/FragmentedFind.h"
 #include "discovery/OrderedWork.h"
 #include "discovery/PictureEnd.h"
 #include "discovery/ReadWindow.h"
@@ -167,9 +168,38 @@ private:
         }
         const auto graded =
             GradePicture(c_.Finds.Pictures(), *kind, picture, followed.EndFound, decoded_, c_.Finds.ShowsPictures());
+        if (const auto fragments = Fragments(*kind, cluster, graded, c_.Finds.Pictures(), budget_))
+            return *fragments;
         if (!graded)
             return 1;
         RecordCarved(*kind, cluster, followed.Length, *graded, decoded_);
+        return movedOn;
+    }
+
+    // A picture that did not grade complete as it lay is tried in fragments; when they grade
+    // better they are recorded, their clusters taken, and the walk goes on after the first
+    // fragment: the clusters between belong to other files. The clusters to move on by.
+    // The search reads, walks and decodes only as far as budget pays, and is paid from it.
+    std::optional<std::uint64_t> Fragments(ImageKind kind, std::uint64_t cluster, const std::optional<GradedPicture>& graded,
+                                           PictureObjects& pictures, WorkBudget& budget)
+    {
+        std::optional<FindGrade> contiguous;
+        if (graded)
+            contiguous = graded->Grade;
+        std::uint64_t work = 0;
+        auto fragments = FindFragments(c_.Volume, c_.Space, &c_.Taken, kind, cluster, contiguous, pictures, budget.Left(), work);
+        budget.Spend(work);
+        if (!fragments)
+            return std::nullopt;
+        ThoroughFind find = GradedFind(kind, cluster, fragments->Length, fragments->Graded);
+        find.Record.Extents = fragments->Extents;
+        for (const FileExtent& extent : find.Record.Extents)
+            c_.Taken.Add(extent.FirstCluster, extent.FirstCluster + extent.Clusters);
+        const std::uint64_t movedOn = find.Record.Extents.front().Clusters;
+        Name(find);
+        c_.Record(std::move(find), fragments->Decoded);
+        // The run is measured afresh: the later fragments are taken now.
+        runEnd_ = cluster + movedOn;
         return movedOn;
     }
 
@@ -230,7 +260,19 @@ private:
     {
         ThoroughFind find = GradedFind(kind, cluster, length, graded);
         find.Record.Extents.push_back(FileExtent{cluster, ClustersFor(length, c_.Space.ClusterBytes())});
+        Name(find);
         c_.Record(std::move(find), decoded);
+    }
+
+    // A damaged find takes the name of a deleted file that started there with a picture of its
+    // kind; the grade says it is damaged.
+    void Name(ThoroughFind& find) const
+    {
+        if (find.Record.Grade != FindGrade::Damaged)
+            return;
+        const auto name = c_.SurvivingNames.find(find.Record.FirstCluster);
+        if (name != c_.SurvivingNames.end() && name->second.first == find.Kind)
+            find.Record.OriginalName = name->second.second;
     }
 
     // Enough pictures wait for the threads to keep them busy; more would only hold memory.
@@ -250,29 +292,40 @@ private:
         return true;
     }
 
-    // Records the oldest picture on the threads when it graded. When it did not and the walk had
-    // moved on past it, the walk goes back to the cluster after its first and what was given
-    // since is dropped: the finds are those of a walk that grades each picture itself.
+    // Records the oldest picture on the threads when it graded, in fragments when that grades
+    // better. When it was found in fragments, or did not grade and the walk had moved on past
+    // it, the walk goes back to the cluster after its first fragment (after its first cluster)
+    // and what was given since is dropped: the finds are those of a walk that grades each
+    // picture itself.
     void Settle(CarvedGrade& grade)
     {
         const CarvedCandidate& candidate = grade.Candidate;
         --pendingCount_;
         pendingBytes_ -= candidate.Length;
         pendingStarts_.pop_front();
-        if (grade.Graded) {
-            RecordCarved(candidate.Kind, candidate.Cluster, candidate.Length, *grade.Graded, grade.Decoded);
-            return;
+        // The fragments are sought with the budget the walk of one thread had at the candidate.
+        WorkBudget then = candidate.Budget;
+        std::uint64_t movedOn = 1;
+        if (const auto fragments = Fragments(candidate.Kind, candidate.Cluster, grade.Graded, c_.Finds.Pictures(), then)) {
+            movedOn = *fragments;
+        } else {
+            // The walk went on without the search: it pays for it now.
+            budget_.Spend(then.Spent() - candidate.Budget.Spent());
+            if (grade.Graded) {
+                RecordCarved(candidate.Kind, candidate.Cluster, candidate.Length, *grade.Graded, grade.Decoded);
+                return;
+            }
+            if (candidate.MovedOn == 1)
+                return;
         }
-        if (candidate.MovedOn == 1)
-            return;
         // Back to the walk of one thread: the work given since is undone, and the candidate
-        // moved the walk on by one cluster.
-        budget_ = candidate.Budget;
-        Passed(1);
+        // moved the walk on by its first fragment, or by one cluster.
+        budget_ = then;
+        Passed(movedOn);
         grading_->DropAll();
         pendingCount_ = 0;
         pendingBytes_ = 0;
-        walkAt_ = candidate.Cluster + 1;
+        walkAt_ = candidate.Cluster + movedOn;
         pendingStarts_.clear();
         runEnd_ = walkAt_;       // measured afresh from there
         window_.Reset(walkAt_);  // read afresh from there

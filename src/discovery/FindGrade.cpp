@@ -11,24 +11,6 @@ struct Decoded {
     bool Warned = false;
 };
 
-template <typename Picture>
-Decoded DecodeAndNote(Picture& picture, MemoryStream& stream, PixelBitmap& decoded, bool)
-{
-    if (!picture.LoadFromStream(stream) || picture.Empty() || !picture.ToBitmap(decoded, LatestFindViewSide) ||
-        decoded.Empty())
-        return {};
-    return {true, picture.LoadWarned()};
-}
-
-// PNG: read row by row, keeping only the rows the views read.
-Decoded DecodeAndNote(PngPicture& picture, MemoryStream& stream, PixelBitmap& decoded, bool shownPictures)
-{
-    if (!picture.LoadFromStream(stream, shownPictures ? PngKeep::ShownRows : PngKeep::Nothing) || picture.Empty() ||
-        !picture.ToBitmap(decoded, LatestFindViewSide) || decoded.Empty())
-        return {};
-    return {true, picture.LoadWarned()};
-}
-
 // JPEG: every scan and the markers up to EOI are read too, so that damage in a scan the small
 // view does not need still counts. The data decides the same way: libjpeg only warns there.
 Decoded DecodeAndNote(JpegPicture& picture, MemoryStream& stream, PixelBitmap& decoded, bool)
@@ -37,6 +19,17 @@ Decoded DecodeAndNote(JpegPicture& picture, MemoryStream& stream, PixelBitmap& d
         decoded.Empty())
         return {};
     return {true, picture.LoadWarned()};
+}
+
+// PNG: read row by row, keeping only the rows the views read. Graded by what the decode reached
+// (every row, every chunk to IEND with its CRC right), not by libpng's warnings, most of which
+// (colour profiles, gamma) lose no pixel.
+Decoded DecodeAndNote(PngPicture& picture, MemoryStream& stream, PixelBitmap& decoded, bool shownPictures)
+{
+    if (!picture.LoadFromStream(stream, shownPictures ? PngKeep::ShownRows : PngKeep::Nothing) || picture.Empty() ||
+        !picture.ToBitmap(decoded, LatestFindViewSide) || decoded.Empty())
+        return {};
+    return {true, !picture.LoadWhole()};
 }
 
 // giflib has no warnings: any fault, a short read included, fails the load, and a GIF whose

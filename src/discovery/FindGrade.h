@@ -22,9 +22,11 @@ struct GradedPicture {
 
 // Decodes the picture of kind in bytes (already cut at its end when the end was found) with the
 // picture class of its kind, as the default acceptance does (same accept/reject), and grades it:
-// Complete when endFound and the decoder reported no warning (libjpeg emit_message warnings such
-// as corrupt data / premature end, libpng warnings or benign errors, giflib short reads);
-// Damaged when it decodes with warnings or endFound is false. nullopt when it does not decode.
+// Complete when endFound and the decode reached the picture's end without missing data: a JPEG
+// without a libjpeg warning of corrupt or missing data (JpegPicture::LoadWarned), a PNG with
+// every row and every chunk to IEND with its CRC right (PngPicture::LoadWhole; libpng's warnings
+// about colour profiles and the like do not count), a GIF that loads at all. Damaged when it
+// decodes otherwise or endFound is false. nullopt when it does not decode.
 // Fills decoded (scaled as the default scan scales, for views and thumbnails; without
 // shownPictures a PNG or GIF gives only its size, as DecodeCandidate does) and reports the
 // picture's own width and height.

@@ -1,6 +1,7 @@
 #include "discovery/NamedFilePass.h"
 
 #include "discovery/FindGrade.h"
+#include "discovery/FragmentedFind.h"
 #include "discovery/OrderedWork.h"
 #include "discovery/PictureEnd.h"
 #include "discovery/ThoroughSignature.h"
@@ -8,11 +9,14 @@
 #include "volume/DeletedFiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <exception>
 #include <limits>
+#include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -27,26 +31,61 @@ public:
     explicit NamedFilePass(ThoroughContext& context) : c_(context)
     {
         budget_.Earn(WorkPerFreeByte * c_.Work.FreeBytes);
+        extra_.Earn(WorkPerFreeByte * c_.Work.FreeBytes);
     }
 
     // Deleted files whose clusters are all still free and whose bytes are a picture, recorded in
-    // the order the file system lists them. The list is read twice, first for what its files
-    // weigh on the gauge, so that only a few files are held at once. False once a stop is
-    // confirmed.
+    // the order the file system lists them, records competing for one first cluster side by side
+    // (OrderCompetingRecords). The list is read first for what its files weigh on the gauge and
+    // where they start; unless some start at the same cluster it is then read again, so that
+    // only a few files are held at once. False once a stop is confirmed.
     bool Run()
     {
-        ForEachFile([this](DeletedFile&& file) {
+        std::vector<std::uint64_t> starts;
+        bool competing = false;
+        ForEachFile([&](DeletedFile&& file) {
             c_.NamedBytes += GaugeBytes(file);
+            try {
+                if (!file.Extents.empty())
+                    starts.push_back(file.Extents.front().FirstCluster);
+            } catch (const std::exception&) {
+                competing = true;   // not known: held and ordered, as far as memory goes
+            }
             return true;
         });
+        std::sort(starts.begin(), starts.end());
+        competing = competing || std::adjacent_find(starts.begin(), starts.end()) != starts.end();
+        starts = {};
+        if (!competing)
+            return Pass([this](auto& visit) { ForEachFile(visit); });
+
+        std::vector<DeletedFile> files;
+        ForEachFile([&files](DeletedFile&& file) {
+            files.push_back(std::move(file));
+            return true;
+        });
+        OrderCompetingRecords(files);
+        return Pass([&files](auto& visit) {
+            for (DeletedFile& file : files)
+                if (!visit(std::move(file)))
+                    return;
+        });
+    }
+
+private:
+    // The named files handed over by source (which calls its argument with each file in turn
+    // until that returns false) read, graded and recorded in that order.
+    template <typename Source>
+    bool Pass(Source source)
+    {
         if (c_.Jobs > 1) {
-            if (const auto done = NamedFilesOnThreads())
+            if (const auto done = NamedFilesOnThreads(source))
                 return *done;
         }
         std::vector<std::uint8_t> bytes;
         std::uint64_t done = 0;
         bool stopped = false;
-        ForEachFile([&](DeletedFile&& file) {
+        auto visit = [&](DeletedFile&& file) {
             if (c_.Stopped()) {
                 stopped = true;
                 return false;
@@ -59,15 +98,66 @@ public:
                 RecordNamed(named);
             }
             return true;
-        });
-        return !stopped;
+        };
+        source(visit);
+        if (stopped)
+            return false;
+        FlushGroup();
+        return true;
     }
 
-private:
     template <typename Visit>
-    void ForEachFile(Visit visit) const
+    void ForEachFile(const Visit& visit) const
     {
         ForEachDeletedFile(c_.Volume, visit);
+    }
+
+    // Records that start at the same cluster compete for the picture found there (an NTFS record
+    // outlives its clusters' reuse): they are put side by side at the place of the first of
+    // them, the most recent first ($STANDARD_INFORMATION / $FILE_NAME times, then the higher
+    // sequence number), so that RecordNamed sees each group whole and in that order.
+    static void OrderCompetingRecords(std::vector<DeletedFile>& files)
+    {
+        std::map<std::uint64_t, std::size_t> firstOf;
+        std::vector<std::size_t> group(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i)
+            group[i] = files[i].Extents.empty() ? i : firstOf.try_emplace(files[i].Extents.front().FirstCluster, i).first->second;
+        std::vector<std::size_t> order(files.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            if (group[a] != group[b])
+                return group[a] < group[b];
+            if (files[a].LatestTime != files[b].LatestTime)
+                return files[a].LatestTime > files[b].LatestTime;
+            return files[a].Sequence > files[b].Sequence;
+        });
+        std::vector<DeletedFile> ordered;
+        ordered.reserve(files.size());
+        for (std::size_t i : order)
+            ordered.push_back(std::move(files[i]));
+        files = std::move(ordered);
+    }
+
+    // A name whose extension says another kind of file (doc_0323.pdf) belongs to a record that
+    // outlived its clusters: the picture there is not that file. No extension says nothing.
+    static bool NameFitsKind(const std::string& name, ImageKind kind)
+    {
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string::npos || dot == 0)
+            return true;
+        std::string extension = name.substr(dot + 1);
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        switch (kind) {
+        case ImageKind::Jpg:
+            return extension == "jpg" || extension == "jpeg" || extension == "jpe" || extension == "jfif";
+        case ImageKind::Png:
+            return extension == "png";
+        case ImageKind::Gif:
+            return extension == "gif";
+        }
+        return false;
     }
 
     // What a named file weighs on the gauge: the bytes read for it at most.
@@ -81,9 +171,11 @@ private:
     }
 
     // Whether a file is to be read and graded, decided in list order on this thread so that the
-    // finds do not depend on the threads: its clusters are free, no earlier entry claimed the same
-    // bytes (it would only read and grade them again, to the same end), and the budget pays for
-    // reading, walking and decoding it.
+    // finds do not depend on the threads: its first cluster is free (a FAT file whose guessed
+    // clusters are not all free may still be found in fragments, and a record that lost its
+    // clusters may still name a damaged carved find), no earlier entry claimed the same bytes
+    // under a name fitting the same kinds (it would only read and grade them again, to the same
+    // end), and the budget pays for reading, walking and decoding it.
     bool Admit(const DeletedFile& file)
     {
         const std::uint64_t wanted = Wanted(file);
@@ -92,12 +184,12 @@ private:
         if (file.ResidentData.empty()) {
             if (file.Extents.empty())
                 return false;
-            const std::uint64_t key = ExtentsKey(file.Extents, wanted);
+            const std::uint64_t key = ExtentsKey(file.Extents, wanted, KindsNamed(file.Name));
             if (remembered_.contains(key))
                 return false;
             if (remembered_.size() < MaxRememberedExtents)
                 remembered_.insert(key);
-            if (!ExtentsFree(file.Extents, wanted))
+            if (!c_.Space.Free(file.Extents.front().FirstCluster))
                 return false;
         }
         // Its first cluster, then all of it, read; walked to its end; decoded.
@@ -108,8 +200,18 @@ private:
         return true;
     }
 
-    // The first wanted bytes of the extents, as a 64-bit FNV-1a hash of where they lie.
-    std::uint64_t ExtentsKey(const std::vector<FileExtent>& extents, std::uint64_t wanted) const
+    // The kinds of picture a name fits (NameFitsKind), one bit each.
+    static std::uint64_t KindsNamed(const std::string& name)
+    {
+        std::uint64_t kinds = 0;
+        for (const ImageKind kind : {ImageKind::Jpg, ImageKind::Png, ImageKind::Gif})
+            kinds = (kinds << 1) | (NameFitsKind(name, kind) ? 1 : 0);
+        return kinds;
+    }
+
+    // The first wanted bytes of the extents, as a 64-bit FNV-1a hash of where they lie, and the
+    // kinds the name fits.
+    std::uint64_t ExtentsKey(const std::vector<FileExtent>& extents, std::uint64_t wanted, std::uint64_t kinds) const
     {
         std::uint64_t hash = 0xcbf29ce484222325ull;
         const auto mix = [&hash](std::uint64_t value) {
@@ -119,6 +221,7 @@ private:
             }
         };
         mix(wanted);
+        mix(kinds);
         for (const FileExtent& extent : ExtentsFor(extents, wanted)) {
             mix(extent.FirstCluster);
             mix(extent.Clusters);
@@ -132,6 +235,18 @@ private:
         std::optional<ThoroughFind> Find;
         PixelBitmap Decoded;
         std::uint64_t Work = 0;
+        // The file's first cluster and the kind of picture it starts with, when it does and its
+        // name fits that kind: a damaged carved find there may take the name.
+        std::uint64_t FirstCluster = 0;
+        std::optional<ImageKind> StartKind;
+        std::string Name;
+        // Left to the thread that records, in list order and paid from its own budget, since
+        // they read on past the file: the fragments to try (kind, and how the picture graded
+        // as it lay), and whether a picture carved from the first cluster is to grade complete
+        // for the find to stand.
+        std::optional<ImageKind> FragmentKind;
+        std::optional<FindGrade> Contiguous;
+        bool CompareCarved = false;
     };
 
     // What a thread that grades named files keeps from one to the next.
@@ -143,7 +258,8 @@ private:
     // The files are read and graded on c_.Jobs threads of their own while this one pumps and
     // records each in list order as soon as it is ready, so the finds are the same as on one
     // thread. nullopt when no thread could be started; else false once a stop is confirmed.
-    std::optional<bool> NamedFilesOnThreads()
+    template <typename Source>
+    std::optional<bool> NamedFilesOnThreads(Source& source)
     {
         OrderedWork<NamedState, NamedFind> work(c_.Jobs);
         if (!work.Running())
@@ -166,7 +282,7 @@ private:
             return true;
         };
         bool stopped = false;
-        ForEachFile([&](DeletedFile&& file) {
+        auto visit = [&](DeletedFile&& file) {
             if (c_.Stopped()) {
                 stopped = true;
                 return false;
@@ -183,10 +299,14 @@ private:
             if (weights.size() >= ahead && !takeOldest())
                 stopped = true;
             return !stopped;
-        });
+        };
+        source(visit);
         while (!stopped && !weights.empty())
             stopped = !takeOldest();
-        return !stopped;
+        if (stopped)
+            return false;
+        FlushGroup();
+        return true;
     }
 
     // Reads a deleted file whose clusters are all still free, cuts it at its picture's end and
@@ -201,18 +321,32 @@ private:
                 bytes.assign(file.ResidentData.begin(),
                              file.ResidentData.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(wanted, file.ResidentData.size())));
             } else {
-                // Admitted: wanted is above 0 and its clusters are free.
+                if (wanted == 0 || file.Extents.empty())
+                    return named;
                 firstCluster = file.Extents.front().FirstCluster;
                 // The first cluster tells whether the rest is worth reading.
                 named.Work += std::min(wanted, c_.Space.ClusterBytes());
-                if (!ReadExtents(file.Extents, std::min(wanted, c_.Space.ClusterBytes()), bytes) || !ThoroughSignature(bytes))
+                if (!c_.Space.Free(firstCluster) || !ReadExtents(file.Extents, std::min(wanted, c_.Space.ClusterBytes()), bytes))
                     return named;
+                const auto startKind = ThoroughSignature(bytes);
+                if (!startKind || !NameFitsKind(file.Name, *startKind))
+                    return named;
+                named.FirstCluster = firstCluster;
+                named.StartKind = startKind;
+                named.Name = file.Name;
+                if (!ExtentsFree(file.Extents, wanted)) {
+                    // A FAT file's clusters are a guess from its size: a live file among them may
+                    // only sit between its fragments.
+                    if (GuessedExtents())
+                        named.FragmentKind = startKind;
+                    return named;
+                }
                 named.Work += wanted;
                 if (!ReadExtents(file.Extents, wanted, bytes))
                     return named;
             }
             const auto kind = ThoroughSignature(bytes);
-            if (!kind)
+            if (!kind || !NameFitsKind(file.Name, *kind))
                 return named;
 
             const PictureEnd end = FindPictureEnd(*kind, bytes);
@@ -221,8 +355,16 @@ private:
             named.Work += end.Reached + length;
             const auto graded = GradePicture(pictures, *kind, std::span(bytes.data(), static_cast<std::size_t>(length)),
                                              endFound, named.Decoded, c_.Finds.ShowsPictures());
+            if (file.ResidentData.empty() && GuessedExtents() && (!graded || graded->Grade != FindGrade::Complete)) {
+                named.FragmentKind = kind;
+                if (graded)
+                    named.Contiguous = graded->Grade;
+            }
             if (!graded)
                 return named;
+            // A record is used only when the picture graded through it is as good as the one
+            // carved from its first cluster: a stale record's length cuts a whole photo short.
+            named.CompareCarved = file.ResidentData.empty() && graded->Grade != FindGrade::Complete;
 
             ThoroughFind find = GradedFind(*kind, firstCluster, length, *graded);
             find.Record.OriginalName = file.Name;
@@ -238,15 +380,122 @@ private:
         return named;
     }
 
-    // Records a graded named file unless an earlier find holds one of its clusters.
+    // FAT keeps no chain for a deleted file: its one extent is a guess from its size.
+    bool GuessedExtents() const { return IsFat(c_.Volume.Layout().FileSystemKind); }
+
+    // What the grading thread left to this one (NamedFind): the fragments tried, then the
+    // carved picture compared, each only as far as extra_ pays.
+    void SettleNamed(NamedFind& named)
+    {
+        try {
+            if (named.FragmentKind && NameFragments(*named.FragmentKind, named.Contiguous, named))
+                return;
+            if (named.CompareCarved && named.Find &&
+                CarvedGradeAt(named.Find->Kind, named.FirstCluster) == FindGrade::Complete)
+                named.Find.reset();
+        } catch (const std::exception&) {
+            // Out of memory for this file: the walk may still carve it.
+            named.Find.reset();
+        }
+    }
+
+    // Pays for work on the volume beyond the file's own bytes.
+    void SpendExtra(std::uint64_t work)
+    {
+        extra_.Spend(work);
+        c_.Work.Named += work;
+    }
+
+    // The file's picture put together from fragments after its first cluster, when that grades
+    // better than contiguous did; true when named then holds it.
+    bool NameFragments(ImageKind kind, std::optional<FindGrade> contiguous, NamedFind& named)
+    {
+        std::uint64_t work = 0;
+        auto fragments = FindFragments(c_.Volume, c_.Space, nullptr, kind, named.FirstCluster, contiguous,
+                                       c_.Finds.Pictures(), extra_.Left(), work);
+        SpendExtra(work);
+        if (!fragments)
+            return false;
+        ThoroughFind find = GradedFind(kind, named.FirstCluster, fragments->Length, fragments->Graded);
+        find.Record.OriginalName = named.Name;
+        find.Record.Extents = fragments->Extents;
+        named.Find = std::move(find);
+        named.Decoded = std::move(fragments->Decoded);
+        return true;
+    }
+
+    // The grade of the picture carved from cluster on: followed over the free clusters after it
+    // to its end (or the cap, or as far as a third of what extra_ has left pays to read, walk
+    // and decode), as the carving walk would.
+    std::optional<FindGrade> CarvedGradeAt(ImageKind kind, std::uint64_t cluster)
+    {
+        std::uint64_t clusters = 0;
+        const std::uint64_t most = std::min(ThoroughPictureCap, extra_.Left() / 3) / c_.Space.ClusterBytes();
+        while (clusters < most && cluster + clusters < c_.Space.End() && c_.Space.Free(cluster + clusters))
+            ++clusters;
+        std::vector<std::uint8_t> bytes;
+        SpendExtra(clusters * c_.Space.ClusterBytes());
+        if (clusters == 0 || !ReadExtents({FileExtent{cluster, clusters}}, clusters * c_.Space.ClusterBytes(), bytes))
+            return std::nullopt;
+        const PictureEnd end = FindPictureEnd(kind, bytes);
+        const bool endFound = end.State == PictureEndState::Found;
+        const std::size_t length = endFound ? std::min(end.End, bytes.size()) : bytes.size();
+        SpendExtra(end.Reached + length);
+        PixelBitmap decoded;
+        const auto graded = GradePicture(c_.Finds.Pictures(), kind, std::span(bytes.data(), length), endFound, decoded);
+        if (!graded)
+            return std::nullopt;
+        return graded->Grade;
+    }
+
+    // Named finds of one group of records (one first cluster) wait here until the group ends:
+    // the best grade wins, and among equal grades the first, the most recent.
     void RecordNamed(NamedFind& named)
     {
         c_.Work.Named += named.Work;
-        if (!named.Find)
+        SettleNamed(named);
+        const bool grouped = named.Find && !named.Find->Record.Extents.empty();
+        if (groupOpen_ && (!grouped || named.FirstCluster != groupCluster_) && (named.StartKind || grouped))
+            FlushGroup();
+        if (!named.Find) {
+            if (named.StartKind)
+                c_.SurvivingNames.try_emplace(named.FirstCluster, *named.StartKind, named.Name);
             return;
+        }
+        if (!grouped) {
+            RecordNow(named);
+            return;
+        }
+        if (!groupOpen_) {
+            groupOpen_ = true;
+            groupCluster_ = named.FirstCluster;
+            group_ = std::move(named);
+            return;
+        }
+        if (named.Find->Record.Grade == FindGrade::Complete && group_.Find->Record.Grade != FindGrade::Complete)
+            group_ = std::move(named);
+    }
+
+    void FlushGroup()
+    {
+        if (!groupOpen_)
+            return;
+        groupOpen_ = false;
+        RecordNow(group_);
+    }
+
+    // Records a graded named file unless an earlier find holds one of its clusters.
+    void RecordNow(NamedFind& named)
+    {
+        bool free = true;
         for (const FileExtent& extent : named.Find->Record.Extents)
             if (c_.Taken.Overlaps(extent.FirstCluster, extent.FirstCluster + extent.Clusters))
-                return;
+                free = false;
+        if (!free) {
+            if (named.StartKind)
+                c_.SurvivingNames.try_emplace(named.FirstCluster, *named.StartKind, named.Name);
+            return;
+        }
         for (const FileExtent& extent : named.Find->Record.Extents)
             c_.Taken.Add(extent.FirstCluster, extent.FirstCluster + extent.Clusters);
         c_.Record(std::move(*named.Find), named.Decoded);
@@ -321,8 +570,12 @@ private:
     }
 
     ThoroughContext& c_;
-    WorkBudget budget_;
+    WorkBudget budget_;                              // reading, walking and decoding the files
+    WorkBudget extra_;                               // what SettleNamed reads on past them
     std::unordered_set<std::uint64_t> remembered_;   // ExtentsKey of each file admitted
+    bool groupOpen_ = false;
+    std::uint64_t groupCluster_ = 0;
+    NamedFind group_;
 };
 
 } // namespace

@@ -13,6 +13,9 @@
 #include "volume/Unit0.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
 
 // A picture that graded: its kind and the record its entry will carry.
 struct ThoroughFind {
@@ -55,4 +58,8 @@ public:
     TakenClusters Taken;
     std::uint64_t NamedBytes = 0;   // what the named files weigh on the gauge
     ThoroughWork Work;              // the free bytes, and what each pass did for them
+    // Names of deleted files whose first cluster starts a picture of the kind given but which
+    // the named pass did not record, by first cluster: a damaged carved find starting there
+    // takes the name.
+    std::map<std::uint64_t, std::pair<ImageKind, std::string>> SurvivingNames;
 };

@@ -17,11 +17,13 @@ inline constexpr std::uint64_t WorkPerFreeByte = 8;
 inline constexpr std::uint64_t CarvingHeadStartBytes = std::uint64_t{128} << 20;
 
 // The whole scan stays within this many times the free bytes: the named pass its own
-// WorkPerFreeByte, the carving walk its head start and WorkPerFreeByte per free byte it passes,
-// and three clusters more, which a candidate may walk and decode ahead of what it earns.
+// WorkPerFreeByte for the files and as much again for what it reads past them (fragments, the
+// picture carved from a file's first cluster), the carving walk its head start and
+// WorkPerFreeByte per free byte it passes, and three clusters more, which a candidate may walk
+// and decode ahead of what it earns.
 // (On threads a walk that goes back after a picture that did not grade redoes what it had
 // walked since; that is at most twice the threads' candidates more, not counted here.)
-inline constexpr std::uint64_t MostWorkPerFreeByte = 3 * WorkPerFreeByte + 3;
+inline constexpr std::uint64_t MostWorkPerFreeByte = 4 * WorkPerFreeByte + 3;
 
 // What the two passes did, in bytes; for the tests and the fuzzer.
 struct ThoroughWork {

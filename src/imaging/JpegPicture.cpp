@@ -27,10 +27,30 @@ struct JpegErrors {
     std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
 }
 
-// Warnings (a truncated or slightly damaged file) are counted, never printed, never fatal.
+// Warnings that say nothing about the picture's data: an unknown JFIF revision or Adobe
+// transform code, scan fields a sequential picture ignores, an ICC marker (read only on request)
+// and more rows asked for than there are. Every other warning means corrupt or missing data
+// (bad Huffman or arithmetic codes, a marker inside the data, a lost restart marker, bytes
+// skipped before a marker, a scan refining coefficients no earlier scan set, the file's end).
+bool WarningMeansDamage(int code)
+{
+    switch (code) {
+    case JWRN_JFIF_MAJOR:
+    case JWRN_ADOBE_XFORM:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_ICC:
+    case JWRN_TOO_MUCH_DATA:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Warnings (a truncated or slightly damaged file) are never printed, never fatal; those that
+// mean damage are counted.
 void CountWarning(j_common_ptr info, int level)
 {
-    if (level < 0)
+    if (level < 0 && WarningMeansDamage(info->err->msg_code))
         ++info->err->num_warnings;
 }
 

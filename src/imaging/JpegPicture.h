@@ -25,8 +25,9 @@ public:
     // also reports damage that does not show at the size decoded.
     bool ToBitmap(PixelBitmap& target, int minimumSide = 0, bool readWholePicture = false) const;
 
-    // True when the last ToBitmap met damage it got past: libjpeg warned (corrupt data, data
-    // ending early, extraneous bytes before a marker).
+    // True when the last ToBitmap met damage it got past: libjpeg warned of corrupt or missing
+    // data (corrupt data, data ending early, extraneous bytes before a marker). Warnings about
+    // nothing but the header (an unknown JFIF revision or Adobe transform) are no damage.
     bool LoadWarned() const { return warned_; }
 
     // Writes exactly the loaded bytes, replacing an existing file. False when it cannot.

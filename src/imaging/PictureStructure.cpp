@@ -227,7 +227,10 @@ Framing WalkPngChunks(std::span<const std::uint8_t> bytes)
     }
 }
 
-bool PngChunksReachEnd(std::span<const std::uint8_t> bytes)
+namespace {
+
+// The CRCs of a whole PNG's chunks: every chunk's, or only those of IHDR and IDAT.
+bool ChunkCrcsRight(std::span<const std::uint8_t> bytes, bool everyChunk)
 {
     // The framing first: a cut-off picture costs no CRC at all.
     const Framing framing = WalkPngChunks(bytes);
@@ -236,11 +239,23 @@ bool PngChunksReachEnd(std::span<const std::uint8_t> bytes)
     for (std::size_t position = sizeof PngSignature; position < framing.End;) {
         const std::uint8_t* chunk = bytes.data() + position;
         const std::uint32_t length = BigEndian32(chunk);
-        if ((TypeIs(chunk + 4, "IHDR") || TypeIs(chunk + 4, "IDAT")) && !CrcMatches(chunk, length))
+        if ((everyChunk || TypeIs(chunk + 4, "IHDR") || TypeIs(chunk + 4, "IDAT")) && !CrcMatches(chunk, length))
             return false;
         position += std::size_t{length} + 12;
     }
     return true;
+}
+
+} // namespace
+
+bool PngChunksReachEnd(std::span<const std::uint8_t> bytes)
+{
+    return ChunkCrcsRight(bytes, false);
+}
+
+bool PngChunkCrcsRight(std::span<const std::uint8_t> bytes)
+{
+    return ChunkCrcsRight(bytes, true);
 }
 
 Framing WalkGifBlocks(std::span<const std::uint8_t> bytes)

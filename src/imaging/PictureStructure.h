@@ -42,5 +42,8 @@ Framing WalkGifBlocks(std::span<const std::uint8_t> bytes);
 // chunk). Only ever false for a picture the decoder would reject.
 bool PngChunksReachEnd(std::span<const std::uint8_t> bytes);
 
+// True when bytes hold a whole PNG by WalkPngChunks and every chunk's CRC up to IEND is right.
+bool PngChunkCrcsRight(std::span<const std::uint8_t> bytes);
+
 // True when bytes hold a whole GIF by WalkGifBlocks.
 bool GifBlocksReachTrailer(std::span<const std::uint8_t> bytes);

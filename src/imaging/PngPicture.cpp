@@ -447,6 +447,7 @@ bool PngPicture::LoadFromStream(MemoryStream& stream, PngKeep keep)
 {
     loaded_ = false;
     warned_ = false;
+    crcsRight_ = false;
     // A load that keeps less gives back what a whole picture held before it.
     if (keep == PngKeep::WholePicture)
         decoded_->Forget();
@@ -455,6 +456,7 @@ bool PngPicture::LoadFromStream(MemoryStream& stream, PngKeep keep)
     if (!PngChunksReachEnd(stream.Remaining()))
         return false;
     const std::uint64_t dataBytes = WalkPngChunks(stream.Remaining()).DataBytes;
+    crcsRight_ = PngChunkCrcsRight(stream.Remaining());
     try {
         ReadGuard guard(&warned_);
         if (!guard.info)
@@ -522,6 +524,7 @@ void PngPicture::Clear()
 {
     loaded_ = false;
     warned_ = false;
+    crcsRight_ = false;
     decoded_->GiveBack();
 }
 

@@ -37,6 +37,12 @@ public:
     // a bad CRC of an ancillary chunk or extra image data).
     bool LoadWarned() const { return warned_; }
 
+    // True when the last load read every row and every chunk up to IEND with its CRC right.
+    // libpng's warnings do not count: it warns of colour profiles and gamma it dislikes, and
+    // of extra image data, none of which loses a pixel; a bad CRC of an ancillary chunk,
+    // which libpng only warns of too, makes a loaded picture not whole.
+    bool LoadWhole() const { return loaded_ && crcsRight_; }
+
     // Re-encodes the decoded picture losslessly (fast compression: the same pixels, not the same
     // bytes as the original), replacing an existing file. Needs a WholePicture load.
     bool SaveToFile(const std::string& path) const;
@@ -51,4 +57,5 @@ private:
     std::unique_ptr<Decoded> decoded_;  // always there; holds a picture only while loaded_
     bool loaded_ = false;
     bool warned_ = false;
+    bool crcsRight_ = false;
 };

@@ -170,7 +170,7 @@ void ForEachDeletedFatFile(const OpenVolume& open, const DeletedFileVisit& visit
                 const std::uint64_t clusters = (entry.Size + volume->ClusterBytes - 1) / volume->ClusterBytes;
                 if (entry.StartCluster + clusters > volume->EndCluster)
                     continue;
-                if (!visit(DeletedFile{entry.Name, entry.Size, {{entry.StartCluster, clusters}}, {}}))
+                if (!visit(DeletedFile{entry.Name, entry.Size, {{entry.StartCluster, clusters}}, {}, 0, 0}))
                     return;
             }
         }
@@ -279,6 +279,8 @@ std::optional<DeletedFile> DeletedFileOf(const NtfsVolume& volume, std::span<con
     DeletedFile file;
     file.Name = record->Name;
     file.Size = record->Size;
+    file.LatestTime = record->LatestTime;
+    file.Sequence = record->Sequence;
     if (record->Resident) {
         file.ResidentData = record->ResidentData;
         return file;

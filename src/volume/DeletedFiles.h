@@ -25,6 +25,10 @@ struct DeletedFile {
     std::uint64_t Size = 0;                  // bytes, as recorded
     std::vector<FileExtent> Extents;         // in file order; empty when the data is resident
     std::vector<std::uint8_t> ResidentData;  // NTFS resident $DATA (Size bytes), else empty
+    // NTFS: the latest $STANDARD_INFORMATION / $FILE_NAME time and the record's sequence
+    // number, which tell the newer of two records; 0 on FAT.
+    std::uint64_t LatestTime = 0;
+    std::uint16_t Sequence = 0;
 };
 
 // The most extents a listed file has: a record whose run list cuts its data into more pieces is

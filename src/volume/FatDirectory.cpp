@@ -2,6 +2,7 @@
 
 #include "platform/TextEncoding.h"
 #include "volume/LittleEndian.h"
+#include "volume/ShortNameLetters.h"
 
 #include <algorithm>
 #include <array>
@@ -72,11 +73,16 @@ bool FirstLetterFits(std::uint8_t first, std::uint16_t unit)
         && never.find(static_cast<char>(first)) == std::string_view::npos;
 }
 
+struct LongName {
+    std::string Name;
+    std::uint8_t ShortFirstByte = 0;   // the short name's lost first byte, as the checksum implies
+};
+
 // The long name whose pieces stand right before the short entry at index, when they belong to it:
 // every piece carries the short name's checksum, the pieces count up from 1 (a deleted piece lost
 // its number, which then stands as 0xE5), only the last holds the end of the name, and the short
 // name's lost first byte that the checksum implies fits the long name's first letter.
-std::optional<std::string> LongNameBefore(std::span<const std::uint8_t> directory, std::size_t index)
+std::optional<LongName> LongNameBefore(std::span<const std::uint8_t> directory, std::size_t index)
 {
     const Entry shortEntry = directory.subspan(index * EntryBytes).first<EntryBytes>();
     std::vector<std::uint16_t> units;
@@ -114,7 +120,8 @@ std::optional<std::string> LongNameBefore(std::span<const std::uint8_t> director
     std::size_t lead = 0;
     while (lead < units.size() && (units[lead] == '.' || units[lead] == ' '))
         ++lead;
-    if (lead == units.size() || !FirstLetterFits(FirstByteFor(*checksum, shortEntry), units[lead]))
+    const std::uint8_t shortFirst = FirstByteFor(*checksum, shortEntry);
+    if (lead == units.size() || !FirstLetterFits(shortFirst, units[lead]))
         return std::nullopt;
 
     std::vector<std::uint8_t> bytes;
@@ -123,12 +130,12 @@ std::optional<std::string> LongNameBefore(std::span<const std::uint8_t> director
         bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
         bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
     }
-    return Utf16LeToUtf8(bytes);
+    return LongName{Utf16LeToUtf8(bytes), shortFirst};
 }
 
-// The short name of a deleted entry, its lost first letter shown as "_". Bytes outside ASCII are
-// in an unknown code page: shown as "_" too, so the name stays valid UTF-8.
-std::string ShortName(Entry entry)
+// The short name of a deleted entry, its lost first letter given or shown as "_". Bytes outside
+// ASCII are in an unknown code page: shown as "_" too, so the name stays valid UTF-8.
+std::string ShortName(Entry entry, std::optional<std::uint8_t> first = std::nullopt)
 {
     const std::uint8_t caseFlags = entry[12];   // Offset 12: lower-case base (0x08) and extension (0x10)
     auto part = [&](std::size_t from, std::size_t count, bool lower) {
@@ -147,6 +154,10 @@ std::string ShortName(Entry entry)
     if (base.empty())
         return {};
     base[0] = '_';
+    if (first) {
+        const bool lower = (caseFlags & 0x08) != 0 && *first >= 'A' && *first <= 'Z';
+        base[0] = static_cast<char>(lower ? *first - 'A' + 'a' : *first);
+    }
     const std::string extension = part(8, 3, (caseFlags & 0x10) != 0);
     return extension.empty() ? base : base + "." + extension;
 }
@@ -167,11 +178,27 @@ bool IsDotEntry(Entry entry, std::size_t dots)
     return true;
 }
 
+ShortNameBytes NameBytes(Entry entry, std::uint8_t first)
+{
+    ShortNameBytes name{};
+    std::copy(entry.begin(), entry.begin() + 11, name.begin());
+    name[0] = first;
+    return name;
+}
+
+// A deleted entry without a long name, whose first letter the names beside it may tell.
+struct LostLetter {
+    std::size_t Deleted = 0;   // its place in the listing
+    std::size_t Index = 0;     // its entry in the directory
+};
+
 } // namespace
 
 DirectoryListing ParseDirectoryEntries(std::span<const std::uint8_t> directory, bool fat32)
 {
     DirectoryListing listing;
+    std::vector<ShortNameBytes> known;
+    std::vector<LostLetter> lost;
     const std::size_t count = directory.size() / EntryBytes;
     for (std::size_t index = 0; index < count; ++index) {
         const Entry entry = directory.subspan(index * EntryBytes).first<EntryBytes>();
@@ -183,6 +210,8 @@ DirectoryListing ParseDirectoryEntries(std::span<const std::uint8_t> directory, 
             continue;
         const bool isDirectory = (attributes & DirectoryAttribute) != 0;
         if (first != DeletedMark) {
+            if (!IsDotEntry(entry, 1) && !IsDotEntry(entry, 2))
+                known.push_back(NameBytes(entry, first));
             if (isDirectory && !IsDotEntry(entry, 1) && !IsDotEntry(entry, 2)) {
                 const std::uint32_t start = StartCluster(entry, fat32);
                 if (start >= 2)
@@ -191,7 +220,14 @@ DirectoryListing ParseDirectoryEntries(std::span<const std::uint8_t> directory, 
             continue;
         }
         DeletedDirectoryEntry deleted;
-        deleted.Name = LongNameBefore(directory, index).value_or(ShortName(entry));
+        if (auto longName = LongNameBefore(directory, index)) {
+            deleted.Name = std::move(longName->Name);
+            known.push_back(NameBytes(entry, longName->ShortFirstByte));
+        } else {
+            deleted.Name = ShortName(entry);
+            if (!deleted.Name.empty())
+                lost.push_back({listing.Deleted.size(), index});
+        }
         if (deleted.Name.empty())
             continue;
         deleted.StartCluster = StartCluster(entry, fat32);
@@ -199,6 +235,15 @@ DirectoryListing ParseDirectoryEntries(std::span<const std::uint8_t> directory, 
         deleted.IsDirectory = isDirectory;
         listing.Deleted.push_back(std::move(deleted));
     }
+    // Known only once the whole folder is read: a live IMG_0050 may follow a deleted _MG_0041.
+    std::vector<ShortNameBytes> lostNames;
+    for (const LostLetter& name : lost)
+        lostNames.push_back(NameBytes(directory.subspan(name.Index * EntryBytes).first<EntryBytes>(), 0));
+    const auto letters = FirstLettersFromNeighbours(lostNames, known);
+    for (std::size_t i = 0; i < lost.size(); ++i)
+        if (letters[i])
+            listing.Deleted[lost[i].Deleted].Name =
+                ShortName(directory.subspan(lost[i].Index * EntryBytes).first<EntryBytes>(), letters[i]);
     return listing;
 }
 

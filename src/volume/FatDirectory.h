@@ -10,7 +10,9 @@
 // A deleted 8.3 entry of one directory, with the long name of the entries before it when they
 // belong to it.
 struct DeletedDirectoryEntry {
-    std::string Name;                 // UTF-8; the short name's lost first letter shown as "_"
+    // UTF-8. A short name's lost first letter is taken from the folder's names of the same camera
+    // pattern (ShortNameLetters.h), else shown as "_".
+    std::string Name;
     std::uint32_t StartCluster = 0;   // FAT32: high word as stored; FAT16: low word only
     std::uint32_t Size = 0;
     bool IsDirectory = false;

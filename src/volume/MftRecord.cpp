@@ -3,6 +3,7 @@
 #include "platform/TextEncoding.h"
 #include "volume/LittleEndian.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 // The update sequence protects 512-byte blocks whatever the sector size.
 constexpr std::size_t FixupBlockBytes = 512;
 constexpr std::uint32_t FileNameAttribute = 0x30;
+constexpr std::uint32_t StandardInformationAttribute = 0x10;
 constexpr std::uint32_t EndMarker = 0xFFFFFFFF;
 constexpr std::uint32_t MinAttributeBytes = 0x18;       // the resident header
 constexpr std::uint32_t NonResidentHeaderBytes = 0x40;
@@ -66,6 +68,17 @@ void ReadFileName(std::span<const std::uint8_t> value, NameChoice& best)
     if (text.find('\0') != std::string::npos)
         return;
     best = {rank, std::move(text)};
+}
+
+// The latest of count 8-byte times from offset first of an attribute's value.
+std::uint64_t LatestTimeIn(std::span<const std::uint8_t> value, std::size_t first, std::size_t count)
+{
+    const LittleEndianReader reader(value);
+    std::uint64_t latest = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (const auto time = reader.U64(first + 8 * i))
+            latest = std::max(latest, *time);
+    return latest;
 }
 
 // The unnamed $DATA at position; false when it cannot be read whole from this record.
@@ -193,6 +206,7 @@ std::optional<MftRecordFile> ParseMftRecord(std::span<const std::uint8_t> bytes)
     file.InUse = (flags & InUseFlag) != 0;
     file.IsDirectory = (flags & DirectoryFlag) != 0;
     file.IsExtension = (baseRecord & 0x0000FFFFFFFFFFFFull) != 0;
+    file.Sequence = *reader.U16(0x10);                        // Offset 0x10
 
     NameChoice name;
     bool dataSeen = false;
@@ -208,8 +222,15 @@ std::optional<MftRecordFile> ParseMftRecord(std::span<const std::uint8_t> bytes)
         const std::uint8_t nameLength = *reader.U8(position + 9);  // Offset 9: attribute name
         const std::uint8_t nonResident = *reader.U8(position + 8);
         if (type == FileNameAttribute && nonResident == 0) {
-            if (const auto value = ResidentValue(record, position, length))
+            if (const auto value = ResidentValue(record, position, length)) {
                 ReadFileName(*value, name);
+                // Offsets 0x08..0x20: created, modified, record changed, read.
+                file.LatestTime = std::max(file.LatestTime, LatestTimeIn(*value, 0x08, 4));
+            }
+        } else if (type == StandardInformationAttribute && nonResident == 0) {
+            // Offsets 0x00..0x18: created, modified, record changed, read.
+            if (const auto value = ResidentValue(record, position, length))
+                file.LatestTime = std::max(file.LatestTime, LatestTimeIn(*value, 0x00, 4));
         } else if (type == DataAttributeType && nameLength == 0 && !dataSeen) {
             dataSeen = true;
             file.HasData = ReadData(record, position, length, file);

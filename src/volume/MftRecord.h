@@ -31,6 +31,10 @@ struct MftRecordFile {
     std::vector<MftRun> Runs;            // non-resident: in file order, sparse runs left out
     std::uint64_t Clusters = 0;          // non-resident: the clusters the run list covers
     std::vector<std::uint8_t> ResidentData;
+    std::uint16_t Sequence = 0;          // the record's sequence number
+    // The latest of the times its $STANDARD_INFORMATION and $FILE_NAME attributes hold (NTFS
+    // time, 100 ns units since 1601); 0 when it has none.
+    std::uint64_t LatestTime = 0;
 };
 
 // The update sequence of a file record: puts back the last two bytes of every 512-byte block.

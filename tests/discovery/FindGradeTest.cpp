@@ -149,3 +149,23 @@ TEST(GradePicture, PngWarningMakesItDamaged)
     intact.insert(intact.begin() + 8 + 25, chunk.begin(), chunk.end());
     EXPECT_EQ(GradeText(CarveAndGrade(pictures, ImageKind::Png, intact)), "complete");
 }
+
+// libjpeg warns of a JFIF revision or an Adobe transform code it does not know, and libpng of
+// colour profiles and gamma it dislikes: none of these is missing data, so a whole picture with
+// them is complete. (profiles.png, with iCCP, sRGB, gAMA, cHRM and eXIf, is among the pictures
+// WholePictureIsCompleteAndReportsItsSize grades.)
+TEST(GradePicture, WarningsAboutTheHeaderAloneAreNoDamage)
+{
+    const Bytes& jpeg = ThoroughPictureNamed("restart.jpg").Data;
+    ASSERT_EQ(Bytes(jpeg.begin() + 6, jpeg.begin() + 11), Bytes({'J', 'F', 'I', 'F', 0}));
+    Bytes laterJfif = jpeg;
+    laterJfif[11] = 2;   // JFIF 2.x
+    const Bytes adobe = {0xFF, 0xEE, 0, 14, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 5};
+    Bytes unknownTransform = jpeg;
+    unknownTransform.insert(unknownTransform.begin() + 2, adobe.begin(), adobe.end());
+
+    PictureObjects pictures;
+    EXPECT_EQ(GradeText(CarveAndGrade(pictures, ImageKind::Jpg, laterJfif)), "complete");
+    EXPECT_EQ(GradeText(CarveAndGrade(pictures, ImageKind::Jpg, unknownTransform)), "complete");
+    EXPECT_EQ(GradeText(CarveAndGrade(pictures, ImageKind::Png, ThoroughPictureNamed("profiles.png").Data)), "complete");
+}

@@ -82,7 +82,7 @@ const std::vector<ThoroughPicture>& ThoroughPictures()
         const std::pair<const char*, ImageKind> files[] = {
             {"exif_thumbnail.jpg", ImageKind::Jpg}, {"progressive.jpg", ImageKind::Jpg},
             {"plain.png", ImageKind::Png},          {"interlaced.png", ImageKind::Png},
-            {"animated.gif", ImageKind::Gif},
+            {"profiles.png", ImageKind::Png},       {"animated.gif", ImageKind::Gif},
         };
         for (const auto& [name, kind] : files) {
             all.push_back({name, kind, ReadFileBytes(folder / name)});

@@ -15,6 +15,7 @@ struct ThoroughPicture {
     Bytes Data;
 };
 
-// exif_thumbnail.jpg, progressive.jpg, restart.jpg, plain.png, interlaced.png, animated.gif.
+// exif_thumbnail.jpg, progressive.jpg, restart.jpg, plain.png, interlaced.png, profiles.png,
+// animated.gif.
 const std::vector<ThoroughPicture>& ThoroughPictures();
 const ThoroughPicture& ThoroughPictureNamed(const std::string& name);

@@ -1,0 +1,273 @@
+#include "discovery/Reassembly.h"
+
+#include "discovery/JpegEntropyWalk.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <exception>
+
+namespace {
+
+// Where a walk ended, and from where on its break may lie.
+struct Walked {
+    JpegWalkEnd End = JpegWalkEnd::Damage;
+    std::uint64_t Position = 0;
+    std::uint64_t SplitFrom = 0;
+    // The bytes before it carried the picture on as far as the walk can tell; the next fragment
+    // starts after them.
+    std::uint64_t Carried = 0;
+};
+
+class JpegWalker {
+public:
+    using State = JpegWalkState;
+
+    static std::optional<JpegWalker> Begin(SplicedBytes& bytes, State& state, const ReassemblyBounds& bounds)
+    {
+        auto walk = JpegEntropyWalk::Begin(bytes, state);
+        if (!walk)
+            return std::nullopt;
+        return JpegWalker(std::move(*walk), bounds.LookBackBytes);
+    }
+
+    template <typename AtState>
+    Walked Run(SplicedBytes& bytes, State& state, std::optional<std::uint64_t> stopAt, const AtState& atState) const
+    {
+        const JpegWalkResult result = walk_.Run(bytes, state, stopAt, atState);
+        // Damage shows some way after the place it starts: a wrong code can decode as a right one.
+        const std::uint64_t from = result.Position > lookBack_ ? result.Position - lookBack_ : 0;
+        return {result.End, result.Position, result.End == JpegWalkEnd::OutOfBytes ? result.Position : from,
+                result.Position};
+    }
+
+private:
+    JpegWalker(JpegEntropyWalk walk, std::uint64_t lookBack) : walk_(std::move(walk)), lookBack_(lookBack) {}
+    JpegEntropyWalk walk_;
+    std::uint64_t lookBack_;
+};
+
+// A PNG's chunks, each checked by its CRC: a break lies inside the first chunk that fails.
+class PngWalker {
+public:
+    struct State {
+        std::uint64_t Position = 0;   // a chunk's start
+    };
+
+    static std::optional<PngWalker> Begin(SplicedBytes& bytes, State& state, const ReassemblyBounds&)
+    {
+        static constexpr std::uint8_t Signature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        for (std::size_t i = 0; i < sizeof Signature; ++i)
+            if (bytes.At(i) != Signature[i])
+                return std::nullopt;
+        state.Position = sizeof Signature;
+        return PngWalker();
+    }
+
+    template <typename AtState>
+    Walked Run(SplicedBytes& bytes, State& state, std::optional<std::uint64_t> stopAt, const AtState& atState) const
+    {
+        for (;;) {
+            const std::uint64_t chunk = state.Position;
+            if (stopAt && chunk >= *stopAt)
+                return {JpegWalkEnd::Stopped, chunk, chunk, chunk};
+            atState(state);
+            std::array<int, 8> header{};
+            for (std::size_t i = 0; i < header.size(); ++i) {
+                header[i] = bytes.At(chunk + i);
+                if (header[i] < 0)
+                    return {JpegWalkEnd::OutOfBytes, chunk + i, chunk, chunk};
+            }
+            const std::uint64_t length = std::uint64_t(header[0]) << 24 | std::uint64_t(header[1]) << 16 |
+                                         std::uint64_t(header[2]) << 8 | std::uint64_t(header[3]);
+            bool letters = length <= 0x7FFFFFFFu;
+            for (std::size_t i = 4; i < 8; ++i)
+                letters = letters && ((header[i] >= 'A' && header[i] <= 'Z') || (header[i] >= 'a' && header[i] <= 'z'));
+            if (!letters)
+                return {JpegWalkEnd::Damage, chunk + 8, chunk, chunk};
+            // The CRC covers type and data; read in pieces so a try costs no copy of the chunk.
+            std::array<std::uint8_t, 4096> piece{};
+            uLong crc = crc32(0L, Z_NULL, 0);
+            for (std::size_t i = 4; i < 8; ++i)
+                piece[i - 4] = static_cast<std::uint8_t>(header[i]);
+            crc = crc32(crc, piece.data(), 4);
+            for (std::uint64_t done = 0; done < length;) {
+                const std::uint64_t count = std::min<std::uint64_t>(piece.size(), length - done);
+                for (std::uint64_t i = 0; i < count; ++i) {
+                    const int byte = bytes.At(chunk + 8 + done + i);
+                    if (byte < 0)
+                        return {JpegWalkEnd::OutOfBytes, chunk + 8 + done + i, chunk, chunk};
+                    piece[i] = static_cast<std::uint8_t>(byte);
+                }
+                crc = crc32(crc, piece.data(), static_cast<uInt>(count));
+                done += count;
+            }
+            std::uint32_t stored = 0;
+            for (std::uint64_t i = 0; i < 4; ++i) {
+                const int byte = bytes.At(chunk + 8 + length + i);
+                if (byte < 0)
+                    return {JpegWalkEnd::OutOfBytes, chunk + 8 + length + i, chunk, chunk};
+                stored = stored << 8 | static_cast<std::uint32_t>(byte);
+            }
+            const std::uint64_t end = chunk + 12 + length;
+            if (stored != static_cast<std::uint32_t>(crc))
+                return {JpegWalkEnd::Damage, end, chunk, chunk};
+            state.Position = end;
+            if (header[4] == 'I' && header[5] == 'E' && header[6] == 'N' && header[7] == 'D')
+                return {JpegWalkEnd::Image, end, end, end};
+        }
+    }
+};
+
+// A split tried: the fragments it makes, where its walk stands and how far it went.
+template <typename State>
+struct Try {
+    std::vector<AreaFragment> Fragments;
+    State Resume;   // the state the walk went on from at the split
+    State Reached;
+    Walked Outcome;
+};
+
+template <typename Walker>
+std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& bounds)
+{
+    using State = typename Walker::State;
+    const std::uint64_t clusterBytes = area.ClusterBytes();
+    if (clusterBytes == 0)
+        return std::nullopt;
+    const std::uint64_t maxGap = std::max<std::uint64_t>(1, bounds.MaxGapBytes / clusterBytes);
+    // States further back than a split can lie are not kept.
+    const std::uint64_t keepBytes = bounds.LookBackBytes + 2 * clusterBytes;
+    std::vector<AreaFragment> fragments{{0, 0}};
+    std::uint32_t tries = 0;
+    Walked last;
+    State resume;
+    SplicedBytes first(area, fragments);
+    const auto walker = Walker::Begin(first, resume, bounds);
+    if (!walker)
+        return std::nullopt;
+    for (;;) {
+        // The walk over the last fragment, keeping the states it passed near its end.
+        SplicedBytes bytes(area, fragments);
+        const std::uint64_t lastStart = bytes.LastFragmentStart();
+        std::deque<State> states;
+        State state = resume;
+        last = walker->Run(bytes, state, std::nullopt, [&](const State& at) {
+            while (states.size() > 1 && states.front().Position + keepBytes < at.Position)
+                states.pop_front();
+            states.push_back(at);
+        });
+        if (last.End == JpegWalkEnd::Image || fragments.size() >= bounds.MaxFragments)
+            break;
+        // Splits at cluster boundaries in the last fragment, latest first; each goes on from the
+        // last state before it.
+        const std::uint64_t lastFirst = fragments.back().FirstCluster;
+        std::vector<std::pair<std::uint64_t, std::size_t>> boundaries;
+        const std::uint64_t from = std::max(last.SplitFrom, lastStart + clusterBytes);
+        for (std::uint64_t split = last.Position / clusterBytes * clusterBytes; split >= from && split > lastStart;
+             split -= clusterBytes) {
+            std::size_t before = states.size();
+            while (before > 0 && states[before - 1].Position > split)
+                --before;
+            if (before > 0)
+                boundaries.emplace_back(split, before - 1);
+            if (boundaries.size() >= 64)
+                break;
+        }
+        std::vector<Try<State>> carried;
+        std::size_t farTries = 0;
+        // The next fragment starts past the clusters the walk read without fault: those carried
+        // the picture on. Its start is tried cluster by cluster from there, each with every split.
+        const std::uint64_t firstNext = lastFirst + (std::max(last.Carried, lastStart) - lastStart) / clusterBytes;
+        // Once a split carried on, a few more tries look for one that goes further; the rest of
+        // the budget stays for the fragments after it.
+        std::uint32_t triesLeft = bounds.MaxTries;
+        for (std::uint64_t next = std::max<std::uint64_t>(firstNext, lastFirst + 1);
+             next <= firstNext + maxGap && tries < bounds.MaxTries && triesLeft > 0 && farTries < 4; ++next) {
+            if (!area.Usable(next))
+                continue;
+            for (const auto& [split, stateIndex] : boundaries) {
+                const std::uint64_t kept = (split - lastStart) / clusterBytes;
+                if (next <= lastFirst + kept)
+                    continue;
+                if (!carried.empty() && --triesLeft == 0)
+                    break;
+                if (carried.empty())
+                    triesLeft = bounds.TriesAfterCarried;
+                if (++tries > bounds.MaxTries)
+                    break;
+                Try<State> attempt{fragments, states[stateIndex], states[stateIndex], {}};
+                attempt.Fragments.back().Clusters = kept;
+                attempt.Fragments.push_back({next, 0});
+                SplicedBytes tried(area, attempt.Fragments);
+                attempt.Outcome = walker->Run(tried, attempt.Reached, split + bounds.CheckBytes, [](const State&) {});
+                // A fragment may be as short as one cluster: a try that walks through the first
+                // cluster after the split counts, but only one that walks CheckBytes (or to the
+                // end) ends the search.
+                const bool far = attempt.Outcome.End == JpegWalkEnd::Image || attempt.Outcome.End == JpegWalkEnd::Stopped;
+                if (far)
+                    ++farTries;
+                if (far || attempt.Outcome.Carried >= split + clusterBytes)
+                    carried.push_back(std::move(attempt));
+            }
+        }
+        if (carried.empty())
+            break;
+        // Each split that carried on is walked on as far as it goes. The nearest wins unless
+        // another goes clearly further: two photos written in turns break at the same distance.
+        const std::uint64_t clearly = bounds.LookBackBytes + clusterBytes;
+        const Try<State>* best = nullptr;
+        std::uint64_t bestReach = 0;
+        for (Try<State>& attempt : carried) {
+            if (attempt.Outcome.End == JpegWalkEnd::Stopped) {
+                SplicedBytes tried(area, attempt.Fragments);
+                attempt.Outcome = walker->Run(tried, attempt.Reached, std::nullopt, [](const State&) {});
+            }
+            const std::uint64_t reach =
+                attempt.Outcome.End == JpegWalkEnd::Image ? ~std::uint64_t{0} : attempt.Outcome.Position;
+            if (!best || (reach > bestReach && (reach == ~std::uint64_t{0} || reach - bestReach > clearly))) {
+                best = &attempt;
+                bestReach = reach;
+            }
+        }
+        fragments = best->Fragments;
+        resume = best->Resume;
+        last = best->Outcome;
+        if (last.End == JpegWalkEnd::Image)
+            break;
+    }
+    if (fragments.size() < 2)
+        return std::nullopt;
+    return Reassembly{fragments, last.Position, last.End == JpegWalkEnd::Image};
+}
+
+} // namespace
+
+std::optional<Reassembly> ReassembleFragments(ImageKind kind, ClusterArea& area, const ReassemblyBounds& bounds)
+{
+    switch (kind) {
+    case ImageKind::Jpg:
+        return Search<JpegWalker>(area, bounds);
+    case ImageKind::Png:
+        return Search<PngWalker>(area, bounds);
+    case ImageKind::Gif:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> ReassembledBytes(ClusterArea& area, const Reassembly& reassembly)
+{
+    SplicedBytes bytes(area, reassembly.Fragments);
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(reassembly.Length));
+    for (std::uint64_t i = 0; i < reassembly.Length; ++i) {
+        const int byte = bytes.At(i);
+        if (byte < 0)
+            return {};
+        out.push_back(static_cast<std::uint8_t>(byte));
+    }
+    return out;
+}

@@ -1,0 +1,83 @@
+// The bytes of a picture put together from fragments of an area of consecutive clusters, read
+// byte by byte as the fragment walks ask, so that a try of a split costs no copy.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// Consecutive clusters from a picture's first cluster on, read from the volume as far as asked.
+class ClusterArea {
+public:
+    virtual ~ClusterArea() = default;
+    virtual std::uint64_t ClusterBytes() const = 0;
+    // The clusters read so far.
+    virtual std::span<const std::uint8_t> Bytes() const = 0;
+    // Reads more clusters after them; false when no more can be read (bound, volume end, error).
+    virtual bool ReadMore() = 0;
+    // Whether cluster (counted from the area's first) may hold a later fragment of the picture:
+    // free, and not claimed by another find.
+    virtual bool Usable(std::uint64_t cluster) const = 0;
+};
+
+// A run of the area's clusters that the picture takes, in order; the last runs on to where the
+// picture ends.
+struct AreaFragment {
+    std::uint64_t FirstCluster = 0;
+    std::uint64_t Clusters = 0;   // ignored for the last fragment
+};
+
+class SplicedBytes {
+public:
+    SplicedBytes(ClusterArea& area, std::vector<AreaFragment> fragments)
+        : area_(area), fragments_(std::move(fragments)), clusterBytes_(area.ClusterBytes()), bytes_(area.Bytes())
+    {
+    }
+
+    const std::vector<AreaFragment>& Fragments() const { return fragments_; }
+
+    // Where the last fragment starts in the picture's bytes.
+    std::uint64_t LastFragmentStart() const
+    {
+        std::uint64_t start = 0;
+        for (std::size_t i = 0; i + 1 < fragments_.size(); ++i)
+            start += fragments_[i].Clusters * clusterBytes_;
+        return start;
+    }
+
+    // The picture's byte at position, or -1 past what the area holds or in a cluster it may not
+    // use.
+    int At(std::uint64_t position)
+    {
+        std::uint64_t start = 0;
+        for (std::size_t i = 0; i < fragments_.size(); ++i) {
+            const bool last = i + 1 == fragments_.size();
+            const std::uint64_t length = fragments_[i].Clusters * clusterBytes_;
+            if (last || position < start + length) {
+                const std::uint64_t offset = fragments_[i].FirstCluster * clusterBytes_ + (position - start);
+                while (offset >= bytes_.size()) {
+                    if (!area_.ReadMore())
+                        return -1;
+                    bytes_ = area_.Bytes();
+                }
+                // A cluster the picture cannot take ends its bytes, as the end of the area does.
+                const std::uint64_t cluster = offset / clusterBytes_;
+                if (cluster != usableCluster_) {
+                    if (!area_.Usable(cluster))
+                        return -1;
+                    usableCluster_ = cluster;
+                }
+                return bytes_[offset];
+            }
+            start += length;
+        }
+        return -1;
+    }
+
+private:
+    ClusterArea& area_;
+    std::vector<AreaFragment> fragments_;
+    std::uint64_t clusterBytes_;
+    std::span<const std::uint8_t> bytes_;
+    std::uint64_t usableCluster_ = ~std::uint64_t{0};   // the last cluster found usable
+};

@@ -46,7 +46,10 @@ struct VolumeDescriptors {
 VolumeDescriptors DescriptorsOfVolume()
 {
     VolumeDescriptors seen;
-    const QByteArray target = QFile::encodeName(Setting("ACCESS_FD_TARGET"));
+    // /proc/self/fd names the file a descriptor leads to with every link resolved, and the test
+    // volumes may be reached through a linked folder.
+    const QString canonical = QFileInfo(Setting("ACCESS_FD_TARGET")).canonicalFilePath();
+    const QByteArray target = QFile::encodeName(canonical.isEmpty() ? Setting("ACCESS_FD_TARGET") : canonical);
     for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         char link[4096];
         const ssize_t length = ::readlink(QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd).constData(), link, sizeof link);

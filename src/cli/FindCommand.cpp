@@ -26,21 +26,9 @@ int RunFindCommand(std::span<const std::string_view> args)
                 problem = RepeatedOption(arg);
             thorough = true;
         } else if (arg == "--jobs") {
-            if (jobs) {
-                problem = RepeatedOption(arg);
-            } else {
-                jobs = i + 1 < args.size() ? ParseJobs(args[++i]) : std::nullopt;
-                if (!jobs)
-                    problem = BadJobs();
-            }
+            problem = TakeNumberOption(args, i, jobs, ParseJobs, BadJobs);
         } else if (arg == "--partition") {
-            if (partition) {
-                problem = RepeatedOption(arg);
-            } else {
-                partition = i + 1 < args.size() ? ParsePartitionNumber(args[++i]) : std::nullopt;
-                if (!partition)
-                    problem = BadPartitionNumber();
-            }
+            problem = TakeNumberOption(args, i, partition, ParsePartitionNumber, BadPartitionNumber);
         } else if (arg.empty()) {
             problem = SourceKindMessage(SourceKind::Empty);
         } else if (arg.starts_with("-")) {

@@ -21,13 +21,7 @@ int RunProbeCommand(std::span<const std::string_view> args)
     for (std::size_t i = 0; i < args.size() && problem.empty(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--partition") {
-            if (partition) {
-                problem = RepeatedOption(arg);
-            } else {
-                partition = i + 1 < args.size() ? ParsePartitionNumber(args[++i]) : std::nullopt;
-                if (!partition)
-                    problem = BadPartitionNumber();
-            }
+            problem = TakeNumberOption(args, i, partition, ParsePartitionNumber, BadPartitionNumber);
         } else if (arg.empty()) {
             problem = SourceKindMessage(SourceKind::Empty);
         } else if (arg.starts_with("-")) {

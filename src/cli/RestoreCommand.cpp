@@ -54,9 +54,7 @@ std::optional<RestoreOptions> ParseOptions(std::span<const std::string_view> arg
             options.Jobs = jobs.value_or(options.Jobs);
             haveJobs = true;
         } else if (arg == "--partition") {
-            options.Partition = i + 1 < args.size() ? ParsePartitionNumber(args[++i]) : std::nullopt;
-            if (!options.Partition)
-                problem = BadPartitionNumber();
+            problem = TakeNumberOption(args, i, options.Partition, ParsePartitionNumber, BadPartitionNumber);
         } else if (arg == "--to") {
             if (i + 1 >= args.size() || args[i + 1].empty())
                 problem = "--to needs a folder";

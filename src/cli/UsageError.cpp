@@ -51,3 +51,12 @@ std::string BadJobs()
 {
     return "--jobs needs a whole number from 1 to " + std::to_string(MaxJobs);
 }
+
+std::string TakeNumberOption(std::span<const std::string_view> args, std::size_t& i, std::optional<int>& value,
+                             std::optional<int> (*parse)(std::string_view), std::string (*bad)())
+{
+    if (value)
+        return RepeatedOption(args[i]);
+    value = i + 1 < args.size() ? parse(args[++i]) : std::nullopt;
+    return value ? std::string() : bad();
+}

@@ -30,33 +30,6 @@ const std::string& GiantVolume()
     return image;
 }
 
-struct Find {
-    std::string Section;
-    std::string Size;
-    std::string Grade;  // thorough only
-};
-
-// Cluster -> find, from find's output: section, key, cluster, size (and for --thorough the length
-// and the grade).
-std::map<std::string, Find> FindsByCluster(const std::string& out)
-{
-    std::map<std::string, Find> finds;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string section, key, cluster, size, length, grade;
-        std::getline(fields, section, '\t');
-        std::getline(fields, key, '\t');
-        std::getline(fields, cluster, '\t');
-        std::getline(fields, size, '\t');
-        std::getline(fields, length, '\t');
-        std::getline(fields, grade, '\t');
-        finds[cluster] = {section, size, grade};
-    }
-    return finds;
-}
-
 TEST(GiantHeaders, RealPicturesAreFoundAndClaimsTheirBytesCannotHoldAreNot)
 {
     const std::string& image = GiantVolume();
@@ -76,7 +49,7 @@ TEST(GiantHeaders, RealPicturesAreFoundAndClaimsTheirBytesCannotHoldAreNot)
             args.push_back("--thorough");
         const CliResult result = RunCli(args);
         ASSERT_EQ(result.ExitCode, 0) << result.Err;
-        std::map<std::string, Find> finds = FindsByCluster(result.Out);
+        std::map<std::string, CliFind> finds = CliFindsByCluster(result.Out);
 
         for (const auto& [at, what] : manifest) {
             const auto found = finds.find(at);

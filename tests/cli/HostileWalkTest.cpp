@@ -36,33 +36,6 @@ std::string RestoreFolder(const std::string& name)
     return folder;
 }
 
-struct Find {
-    std::string Section;
-    std::string Size;
-    std::string Length;
-    std::string Grade;
-};
-
-// Cluster -> find, from find --thorough's lines: section, key, cluster, size, length, grade.
-std::map<std::string, Find> FindsByCluster(const std::string& out)
-{
-    std::map<std::string, Find> finds;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string section, key, cluster, size, length, grade;
-        std::getline(fields, section, '\t');
-        std::getline(fields, key, '\t');
-        std::getline(fields, cluster, '\t');
-        std::getline(fields, size, '\t');
-        std::getline(fields, length, '\t');
-        std::getline(fields, grade, '\t');
-        finds[cluster] = {section, size, length, grade};
-    }
-    return finds;
-}
-
 // The bridges never reach a frame, so they are no find; the real pictures behind a zero cluster
 // are, whole, on one thread and on two; restore writes each of them.
 TEST(HostileWalk, BridgesFindTheRealPicturesOnly)
@@ -85,7 +58,7 @@ TEST(HostileWalk, BridgesFindTheRealPicturesOnly)
             for (const char* jobs : {"1", "2"}) {
                 const CliResult result = RunCli({"find", image, "--thorough", "--jobs", jobs});
                 ASSERT_EQ(result.ExitCode, 0) << result.Err;
-                const std::map<std::string, Find> finds = FindsByCluster(result.Out);
+                const std::map<std::string, CliFind> finds = CliFindsByCluster(result.Out);
                 EXPECT_EQ(finds.size(), manifest.size()) << "jobs " << jobs;
                 for (const auto& [first, picture] : manifest) {
                     const auto found = finds.find(first);
@@ -110,9 +83,9 @@ TEST(HostileWalk, PictureThatNeverEndsIsOneDamagedFind)
     const std::string image = HostileVolume("endless", "endless", "4", 512);
     const CliResult result = RunCli({"find", image, "--thorough"});
     ASSERT_EQ(result.ExitCode, 0) << result.Err;
-    const std::map<std::string, Find> finds = FindsByCluster(result.Out);
+    const std::map<std::string, CliFind> finds = CliFindsByCluster(result.Out);
     ASSERT_EQ(finds.size(), 1u) << result.Out;
-    const Find& find = finds.begin()->second;
+    const CliFind& find = finds.begin()->second;
     EXPECT_EQ(finds.begin()->first, "2");
     EXPECT_EQ(find.Section, "Jpg");
     EXPECT_EQ(find.Grade, "damaged");

@@ -125,3 +125,22 @@ std::vector<std::vector<std::string>> TabColumns(const std::string& out)
     }
     return lines;
 }
+
+std::map<std::string, CliFind> CliFindsByCluster(const std::string& out)
+{
+    std::map<std::string, CliFind> finds;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string section, key, cluster, size, length, grade;
+        std::getline(fields, section, '\t');
+        std::getline(fields, key, '\t');
+        std::getline(fields, cluster, '\t');
+        std::getline(fields, size, '\t');
+        std::getline(fields, length, '\t');
+        std::getline(fields, grade, '\t');
+        finds[cluster] = {section, size, length, grade};
+    }
+    return finds;
+}

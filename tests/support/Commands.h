@@ -2,6 +2,7 @@
 // user runs it, with its output streams kept apart.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,3 +54,15 @@ pid_t StartCli(std::vector<std::string> args, int stdoutFd, const std::string& e
 
 // Waits for the process; its exit status, -1 when it did not exit.
 int ExitCodeOf(pid_t pid);
+
+// One line of quillory-cli find's output: section, key, cluster and size, and with --thorough
+// the length and the grade.
+struct CliFind {
+    std::string Section;
+    std::string Size;
+    std::string Length;
+    std::string Grade;
+};
+
+// The finds of find's output, by their cluster.
+std::map<std::string, CliFind> CliFindsByCluster(const std::string& out);

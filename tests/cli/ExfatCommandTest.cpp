@@ -45,19 +45,7 @@ std::size_t RootEntry(const Bytes& volume, std::uint8_t type)
     return 0;
 }
 
-class CliExfat : public testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override
-    {
-        pictures_ = ReadMediaManifest(GetParam());
-        if (pictures_.empty())
-            GTEST_SKIP() << ExfatVolumeMissing(GetParam());
-        image_ = MediaVolumePath(std::string(GetParam()) + ".img");
-    }
-
-    std::vector<MediaPicture> pictures_;
-    std::string image_;
-};
+class CliExfat : public ExfatVolumeTest {};
 
 TEST_P(CliExfat, ProbeNamesExfatAndItsLayout)
 {

@@ -43,19 +43,7 @@ std::shared_ptr<const VolumeLayout> FatView(const VolumeLayout& exfat)
     return fat;
 }
 
-class ExfatFind : public testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override
-    {
-        pictures_ = ReadMediaManifest(GetParam());
-        if (pictures_.empty())
-            GTEST_SKIP() << ExfatVolumeMissing(GetParam());
-        image_ = MediaVolumePath(std::string(GetParam()) + ".img");
-    }
-
-    std::vector<MediaPicture> pictures_;
-    std::string image_;
-};
+class ExfatFind : public ExfatVolumeTest {};
 
 TEST_P(ExfatFind, ReadsWhatTheFatScanReadsOverTheSameFreeClusters)
 {

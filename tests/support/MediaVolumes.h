@@ -2,6 +2,8 @@
 // under long and non-ASCII names, and disk images with an MBR or a GPT, with what each holds.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,3 +41,19 @@ struct MediaPartition {
     std::string FileSystem;
 };
 std::vector<MediaPartition> ReadPartitionManifest(const std::string& image);
+
+// A test over one exFAT volume of the media set, named by the test's parameter: its pictures and
+// its image, skipped with the reason when the volume could not be made.
+class ExfatVolumeTest : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        pictures_ = ReadMediaManifest(GetParam());
+        if (pictures_.empty())
+            GTEST_SKIP() << ExfatVolumeMissing(GetParam());
+        image_ = MediaVolumePath(std::string(GetParam()) + ".img");
+    }
+
+    std::vector<MediaPicture> pictures_;
+    std::string image_;
+};

@@ -57,12 +57,17 @@ void FreeRunFind(const OpenVolume& volume, ScanHost& host, ClusterFree free, boo
         if (!host.OperationRunning()) {
             // A confirmed stop reads nothing more, ahead or not.
             reads->Stop();
+            cursor = static_cast<std::int64_t>(PassStopped(static_cast<std::uint64_t>(cursor), static_cast<std::uint64_t>(endBound)));
             continue;
         }
         StepGauge(host, static_cast<std::uint64_t>(cursor), static_cast<std::uint64_t>(totalClusters));
         host.ScanPosition(static_cast<std::uint64_t>(cursor) * clusterSize, static_cast<std::uint64_t>(totalClusters) * clusterSize);
-        if (!free(static_cast<std::uint64_t>(cursor)))
+        if (!free(static_cast<std::uint64_t>(cursor))) {
+            cursor = static_cast<std::int64_t>(PassAllocated(host, static_cast<std::uint64_t>(cursor),
+                                                             static_cast<std::uint64_t>(endBound),
+                                                             static_cast<std::uint64_t>(totalClusters), clusterSize, free));
             continue;
+        }
 
         std::int64_t run = 0;
         bool stopped = false;

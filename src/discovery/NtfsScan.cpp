@@ -56,12 +56,16 @@ void NTFSFind(const OpenVolume& volume, ScanHost& host, bool readAhead)
         if (!host.OperationRunning()) {
             // A confirmed stop reads nothing more, ahead or not.
             reads->Stop();
+            position = PassStopped(position, length - 8);
             continue;
         }
         StepGauge(host, position, length);
         host.ScanPosition(position * 8 * clusterSize, length * 8 * clusterSize);
-        if (!layout.BitmapByteFree(position))
+        if (!layout.BitmapByteFree(position)) {
+            position = PassAllocated(host, position, length - 8, length, 8 * clusterSize,
+                                     [&layout](std::uint64_t byte) { return layout.BitmapByteFree(byte); });
             continue;
+        }
 
         // The chunk reaches up to the next all-free byte, or 32 bytes when the very next one is.
         std::uint64_t runCount = LongestChunkBytes;

@@ -236,8 +236,8 @@ TEST(ScanStop, FatStopDuringRunMeasurementReadsNothingMore)
     FATFind(volume, host);
     EXPECT_TRUE(host.Offers.empty());
     EXPECT_EQ(host.GaugeAdvances, host.GaugeAdvancesAtStop);
-    // Every remaining cluster number up to 192 still costs one step with its pump.
-    EXPECT_EQ(host.Pumps, 2u + (192u - 2u));
+    // The remaining cluster numbers up to 192 are run out in one stretch: one more pump.
+    EXPECT_EQ(host.Pumps, 3u);
 }
 
 TEST(ScanStop, NtfsStopRunsOutTheBitmapWithoutReading)
@@ -247,12 +247,12 @@ TEST(ScanStop, NtfsStopRunsOutTheBitmapWithoutReading)
     RecordingHost host;
     host.StopAtPump(2);
     NTFSFind(volume, host);
-    // Byte 3 gave a find, which moved the walk to byte 9; the stop came there. Bytes 10 to 92
-    // then cost one pump each and nothing else.
+    // Byte 3 gave a find, which moved the walk to byte 9; the stop came there, and the rest of
+    // the bitmap up to byte 92 was run out without another pump, read or gauge step.
     ASSERT_EQ(host.Offers.size(), 1u);
     EXPECT_EQ(host.Offers[0].Cluster, 24);
     EXPECT_EQ(host.GaugeAdvances, host.GaugeAdvancesAtStop);
-    EXPECT_EQ(host.Pumps, 2u + (92u - 10u + 1u));
+    EXPECT_EQ(host.Pumps, 2u);
 }
 
 TEST(ScanGauge, FollowsOnePointPerStepAndTrailsWhenStepsJump)
@@ -272,6 +272,30 @@ TEST(ScanGauge, FollowsOnePointPerStepAndTrailsWhenStepsJump)
         RecordingHost host;
         FATFind(volume, host);
         EXPECT_EQ(host.GaugePercent(), 30);
+    }
+}
+
+TEST(ScanGauge, PassingAllocatedStepsMovesTheGaugeAsEachStepWould)
+{
+    struct Case {
+        int gauge;
+        std::uint64_t first, last, total;
+    };
+    for (const Case c : {Case{0, 3, 992, 1000}, Case{0, 5, 7, 1000}, Case{40, 3, 60, 1000}, Case{0, 1, 77, 77},
+                         Case{100, 1, 50, 100}, Case{7, 700, 650'000, 651'000},
+                         Case{0, 2, 29, 30}}) {
+        RecordingHost stepped;
+        RecordingHost passed;
+        for (int i = 0; i < c.gauge; ++i) {
+            stepped.AdvanceGauge();
+            passed.AdvanceGauge();
+        }
+        for (std::uint64_t done = c.first; done <= c.last; ++done)
+            StepGauge(stepped, done, c.total);
+        StepGaugeThrough(passed, c.first, c.last, c.total);
+        EXPECT_EQ(passed.GaugePercent(), stepped.GaugePercent()) << c.first << ".." << c.last << " of " << c.total;
+        // One call per point the gauge moves, not one per step.
+        EXPECT_LE(passed.GaugeAdvances, static_cast<std::uint64_t>(c.gauge) + 101u);
     }
 }
 

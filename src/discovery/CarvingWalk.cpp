@@ -5,6 +5,7 @@
 #include "discovery/OrderedWork.h"
 #include "discovery/PictureEnd.h"
 #include "discovery/ReadWindow.h"
+#include "discovery/ScanSteps.h"
 #include "discovery/ThoroughSignature.h"
 #include "discovery/WorkBudget.h"
 
@@ -84,6 +85,25 @@ private:
         return longer;
     }
 
+    // The clusters from cluster on that the walk has nothing to do at (in use, or taken by a
+    // named find), at least the one at cluster and at most a stretch: passed in one step, as one
+    // step each would pass them, with the gauge and position they would have left, so that the
+    // used space of a large disk costs no pump per cluster.
+    std::uint64_t Unwalkable(std::uint64_t cluster)
+    {
+        const std::uint64_t limit = std::min(c_.Space.End(), cluster + AllocatedStretch);
+        std::uint64_t end = cluster + 1;
+        while (end < limit && !(c_.Space.Free(end) && !c_.Taken.Contains(end)))
+            ++end;
+        if (end - cluster > 1) {
+            const std::uint64_t first = c_.Space.First();
+            const std::uint64_t clusterBytes = c_.Space.ClusterBytes();
+            c_.GaugeAt(c_.NamedBytes + (end - 1 - first) * clusterBytes);
+            c_.Host.ScanPosition((end - 1 - first) * clusterBytes, (c_.Space.End() - first) * clusterBytes);
+        }
+        return end - cluster;
+    }
+
     // A carved picture handed to the grading threads, and how far the walk moved on from it on
     // the guess that it grades.
     struct CarvedCandidate {
@@ -107,7 +127,7 @@ private:
         if (cluster >= runEnd_) {
             runEnd_ = cluster;
             if (!LengthenRun())
-                return 1;
+                return Unwalkable(cluster);
         }
         if (!window_.Covers(cluster)) {
             // Right after the window it grows, so that the bytes of pictures still grading stay.

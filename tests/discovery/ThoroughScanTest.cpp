@@ -116,14 +116,14 @@ TEST(ThoroughScan, AStopEndsTheScanWithTheFindsSoFar)
 {
     const std::optional<OpenVolume> volume = PrepareImage(ThoroughVolumeImage("fat16_c2k"));
     ASSERT_TRUE(volume.has_value());
-    // At the first pump nothing is found; a little later the named files are in, but the walk
-    // has not reached the carved one.
+    // At the first pump nothing is found; at the eighth the named files are in, but the walk
+    // has not reached the carved one (it passes used clusters a stretch per pump).
     // On threads the pumps come while the named files are graded, so only the first is sure.
     const struct {
         std::uint64_t StopAt;
         int Jobs;
         std::size_t Finds;
-    } cases[] = {{1, 1, 0}, {100, 1, 6}, {1, 2, 0}};
+    } cases[] = {{1, 1, 0}, {8, 1, 6}, {1, 2, 0}};
     for (const auto& c : cases) {
         FoundImages finds("");
         RecordingHost host;

@@ -226,8 +226,9 @@ TEST(CliExfatDamage, EntrySetWithBadChecksumIsSkipped)
     ASSERT_EQ(found.ExitCode, 0) << found.Err;
     const auto named = NamedFinds(found.Out);
     for (const MediaPicture& picture : pictures) {
-        if (picture.State == "intact")
+        if (picture.State == "intact") {
             EXPECT_EQ(named.contains(picture.Name), picture.Name != "animation.gif") << picture.Name;
+        }
     }
 }
 

@@ -87,21 +87,28 @@ TEST(CliExitStatus, AStoppedRestoreSaysWhatItLeftUnwritten)
 
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
-        const std::string folder = FreshFolder(signal == SIGINT ? "interrupted" : "terminated");
-        // The first file appearing in the folder means the scan is over and the writing has begun.
-        const int watch = ::inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+        std::string folder;
+        int exitCode = 0;
+        // On a busy machine the restore may write its last file before the signal is sent: the
+        // run then ends as an ordinary one and is tried again.
+        for (int attempt = 0; attempt < 5 && exitCode == 0; ++attempt) {
+            folder = FreshFolder((signal == SIGINT ? "interrupted_" : "terminated_") + std::to_string(attempt));
+            // The first file appearing in the folder means the scan is over and the writing has begun.
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+            const int outFd = ::open((folder + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const pid_t pid = StartCli({"restore", image, "--to", folder, "--jobs", "1"}, outFd, folder + ".err");
+            ::close(outFd);
+            ASSERT_GT(pid, 0);
+            char event[sizeof(inotify_event) + 256];
+            ASSERT_GT(::read(watch, event, sizeof event), 0);
+            ::kill(pid, signal);
+            ::close(watch);
+            exitCode = ExitCodeOf(pid);
+        }
+        EXPECT_EQ(exitCode, 128 + signal);
         const std::string outPath = folder + ".out", errPath = folder + ".err";
-        const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const pid_t pid = StartCli({"restore", image, "--to", folder, "--jobs", "1"}, outFd, errPath);
-        ::close(outFd);
-        ASSERT_GT(pid, 0);
-        char event[sizeof(inotify_event) + 256];
-        ASSERT_GT(::read(watch, event, sizeof event), 0);
-        ::kill(pid, signal);
-        ::close(watch);
-        EXPECT_EQ(ExitCodeOf(pid), 128 + signal);
 
         const std::string out = ReadFileText(outPath), err = ReadFileText(errPath);
         std::smatch restored, left;

@@ -58,8 +58,8 @@ using OpenHandle = std::unique_ptr<libewf_handle_t, HandleCloser>;
 
 } // namespace
 
-EwfImage::EwfImage(libewf_handle_t* handle, std::uint64_t mediaSize, int segments)
-    : handle_(handle), mediaSize_(mediaSize), segments_(segments)
+EwfImage::EwfImage(libewf_handle_t* handle, std::uint64_t mediaSize, std::uint32_t bytesPerSector, int segments)
+    : handle_(handle), mediaSize_(mediaSize), bytesPerSector_(bytesPerSector), segments_(segments)
 {
 }
 
@@ -87,7 +87,31 @@ std::size_t EwfImage::ReadAt(std::uint64_t offset, void* buffer, std::size_t cou
             break;
         delivered += static_cast<std::size_t>(got);
     }
-    return delivered;
+    return delivered == 0 || TouchesChecksumError(offset, delivered) ? 0 : delivered;
+}
+
+bool EwfImage::TouchesChecksumError(std::uint64_t offset, std::size_t count) const
+{
+    libewf_error_t* error = nullptr;
+    std::uint32_t errors = 0;
+    if (libewf_handle_get_number_of_checksum_errors(handle_, &errors, &error) != 1) {
+        libewf_error_free(&error);
+        return true;
+    }
+    for (std::uint32_t i = 0; i < errors; ++i) {
+        std::uint64_t first = 0;
+        std::uint64_t sectors = 0;
+        if (libewf_handle_get_checksum_error(handle_, i, &first, &sectors, &error) != 1) {
+            libewf_error_free(&error);
+            return true;
+        }
+        // Sector numbers from a damaged image: compared without multiplying past 64 bits.
+        const std::uint64_t firstReadSector = offset / bytesPerSector_;
+        const std::uint64_t lastReadSector = (offset + count - 1) / bytesPerSector_;
+        if (first <= lastReadSector && firstReadSector - std::min(firstReadSector, first) < sectors)
+            return true;
+    }
+    return false;
 }
 
 bool StartsWithEwfSignature(int descriptor)
@@ -143,6 +167,11 @@ EwfOpen OpenEwfImage(const std::string& firstSegment)
         result.Problem = ErrorText(error);
         return result;
     }
-    result.Image.reset(new EwfImage(handle.release(), mediaSize, count));
+    std::uint32_t bytesPerSector = 0;
+    if (libewf_handle_get_bytes_per_sector(handle.get(), &bytesPerSector, &error) != 1 || bytesPerSector == 0) {
+        result.Problem = bytesPerSector == 0 && error == nullptr ? "it gives its sectors no size" : ErrorText(error);
+        return result;
+    }
+    result.Image.reset(new EwfImage(handle.release(), mediaSize, bytesPerSector, count));
     return result;
 }

@@ -25,17 +25,21 @@ public:
     int Segments() const { return segments_; }
 
     // Reads up to count bytes of the media from offset into buffer: the count delivered, fewer at
-    // the end of the media, 0 past it or when libewf fails (a damaged chunk, a segment gone since
-    // it was opened). Any number of threads may read one image: libewf's reads are taken one at a
+    // the end of the media, 0 past it or when libewf fails (a segment gone since it was opened).
+    // A read that touches a chunk failing its checksum fails too, as a read over a bad sector of
+    // a device does: libewf would hand out the damaged bytes as good. Any number of threads may read one image: libewf's reads are taken one at a
     // time, since a handle keeps a position and a chunk cache.
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
 
 private:
     friend EwfOpen OpenEwfImage(const std::string& firstSegment);
-    EwfImage(libewf_handle_t* handle, std::uint64_t mediaSize, int segments);
+    EwfImage(libewf_handle_t* handle, std::uint64_t mediaSize, std::uint32_t bytesPerSector, int segments);
+    // Whether libewf has found a chunk of [offset, offset + count) damaged (reading_ held).
+    bool TouchesChecksumError(std::uint64_t offset, std::size_t count) const;
 
     libewf_handle_t* handle_;
     std::uint64_t mediaSize_;
+    std::uint32_t bytesPerSector_;
     int segments_;
     mutable std::mutex reading_;
 };

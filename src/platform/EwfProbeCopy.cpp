@@ -43,13 +43,14 @@ class ProbeCopy {
 public:
     ProbeCopy(const EwfImage& image, FileDescriptor file) : image_(image), file_(std::move(file)) {}
 
-    // Copies the blocks that hold [offset, offset + length) of the media, cut at its end. False
-    // when the image or the copy fails there.
+    // Copies the blocks that hold [offset, offset + length) of the media, cut at its end; a block
+    // the image cannot give stays zero, as it reads for the scans. False when any block failed.
     bool Copy(std::uint64_t offset, std::uint64_t length)
     {
         const std::uint64_t size = image_.MediaSize();
         if (offset >= size || length == 0)
             return true;
+        bool complete = true;
         const std::uint64_t last = (offset + std::min(length, size - offset) - 1) / Block;
         for (std::uint64_t block = offset / Block; block <= last; ++block) {
             if (!copied_.insert(block).second)
@@ -58,9 +59,9 @@ public:
             const std::size_t wanted = static_cast<std::size_t>(std::min(Block, size - at));
             buffer_.resize(wanted);
             if (image_.ReadAt(at, buffer_.data(), wanted) != wanted || !WriteAll(at, wanted))
-                return false;
+                complete = false;
         }
-        return true;
+        return complete;
     }
 
     Sector Read(std::uint64_t offset)

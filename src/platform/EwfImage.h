@@ -27,8 +27,9 @@ public:
     // Reads up to count bytes of the media from offset into buffer: the count delivered, fewer at
     // the end of the media, 0 past it or when libewf fails (a segment gone since it was opened).
     // A read that touches a chunk failing its checksum fails too, as a read over a bad sector of
-    // a device does: libewf would hand out the damaged bytes as good. Any number of threads may read one image: libewf's reads are taken one at a
-    // time, since a handle keeps a position and a chunk cache.
+    // a device does: libewf would hand out the damaged bytes as good. Any number of threads may
+    // read one image: libewf's reads are taken one at a time, since a handle keeps a position and
+    // a chunk cache.
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
 
 private:

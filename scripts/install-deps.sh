@@ -7,10 +7,10 @@ packages=(
   cmake g++ make ninja-build pkg-config
   qt6-base-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libgif-dev
-  libblkid-dev libudev-dev libcurl4-openssl-dev
+  libblkid-dev libudev-dev libcurl4-openssl-dev libewf-dev
   libgtest-dev libbenchmark-dev
   clang
-  dosfstools mtools ntfs-3g exfatprogs exfat-fuse fdisk gdisk
+  dosfstools mtools ntfs-3g exfatprogs exfat-fuse fdisk gdisk ewf-tools
   fp-utils desktop-file-utils appstream groff-base
   fonts-dejavu-core fonts-liberation2
   xvfb xdotool imagemagick

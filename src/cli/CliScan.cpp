@@ -16,6 +16,8 @@
 std::optional<OpenVolume> PrepareSource(const std::string& source, std::optional<int> partition)
 {
     VolumeSource opened = VolumeSource::Open(source);
+    if (ReportImageProblem(opened))
+        return std::nullopt;
     // A source that cannot be opened is reported by the preparation, as it always was.
     if (opened.Holds()) {
         PartitionChoice choice = ChoosePartition(std::move(opened), partition);

@@ -1,6 +1,6 @@
 // quillory-cli probe SOURCE [--partition N]: the partitions of SOURCE when it holds a table, then
 // the checks of the Find command and the layout numbers a scan of the chosen volume would use,
-// one Name=value a line.
+// one Name=value a line. An E01 image says so first, with its segment files and media size.
 #include "cli/Commands.h"
 
 #include "cli/CliScan.h"
@@ -40,6 +40,10 @@ int RunProbeCommand(std::span<const std::string_view> args)
         return 1;
 
     VolumeSource chosen = VolumeSource::Open(source);
+    if (ReportImageProblem(chosen))
+        return 1;
+    if (const EwfImage* image = chosen.Image())
+        std::printf("ImageFormat=E01\nImageSegments=%d\nMediaSize=%" PRIu64 "\n", image->Segments(), image->MediaSize());
     if (chosen.Holds()) {
         PartitionChoice choice = ChoosePartition(std::move(chosen), partition);
         std::fputs(PartitionLines(choice.Table).c_str(), stdout);

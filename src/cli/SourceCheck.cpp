@@ -61,6 +61,15 @@ bool SourceIsUsable(const std::string& source)
     return false;
 }
 
+bool ReportImageProblem(const VolumeSource& source)
+{
+    if (source.ImageProblem().empty())
+        return false;
+    std::fprintf(stderr, "%s is an E01 image that cannot be read: %s\n",
+                 VisibleText(source.Path()).c_str(), VisibleText(source.ImageProblem()).c_str());
+    return true;
+}
+
 std::string UnreadableImageFileMessage()
 {
     return ReadLanguageText("Drive", "Message19", "The disk-image file cannot be read: you have no permission to read it!");

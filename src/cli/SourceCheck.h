@@ -2,6 +2,8 @@
 // that will not do, the same in every command.
 #pragma once
 
+#include "platform/VolumeSource.h"
+
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,10 @@ std::string SourceKindMessage(SourceKind kind);
 // opens source: opening a FIFO waits for a writer, and opening some character devices (a tape, a
 // serial line) does something.
 bool SourceIsUsable(const std::string& source);
+
+// True when source was taken for an E01 image whose segment set could not be opened; the message
+// on stderr then says so, with libewf's reason.
+bool ReportImageProblem(const VolumeSource& source);
 
 // The message for an image file (not a device) this user may not read: no access hint, since
 // neither root nor a device group is the fix.

@@ -23,7 +23,8 @@ constexpr const char* Usage =
 constexpr const char* Help =
     "Finds deleted JPEG, GIF and PNG pictures in the free space of a FAT16, FAT32 or NTFS\n"
     "volume and restores them. SOURCE is a block device such as /dev/sdb1 or a disk-image file\n"
-    "of one volume or of a whole disk; it is only ever read.\n"
+    "of one volume or of a whole disk, raw or E01 (name its first segment, NAME.E01); it is only\n"
+    "ever read.\n"
     "\n"
     "  drives            the drives the desktop program would list\n"
     "  probe SOURCE      file system and layout of SOURCE\n"

@@ -1,10 +1,13 @@
 #include "platform/VolumeSource.h"
 
+#include "platform/EwfProbeCopy.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 VolumeSource::VolumeSource(std::string path, FileDescriptor descriptor, std::uint64_t offset, std::uint64_t length)
@@ -17,13 +20,34 @@ VolumeSource VolumeSource::Inside(std::uint64_t offset, std::uint64_t length) &&
     const std::uint64_t start = std::min(offset, length_);
     const std::uint64_t kept = std::min(length, length_ - start);
     const std::uint64_t base = offset_ > WholeLength - start ? WholeLength : offset_ + start;
-    return VolumeSource(std::move(path_), std::move(descriptor_), base, kept);
+    VolumeSource inside(std::move(path_), std::move(descriptor_), base, kept);
+    inside.image_ = std::move(image_);
+    return inside;
 }
 
 VolumeSource VolumeSource::Open(std::string path)
 {
     FileDescriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return VolumeSource(std::move(path), std::move(descriptor));
+    struct stat info {};
+    if (!descriptor.Valid() || ::fstat(descriptor.Get(), &info) != 0 || !S_ISREG(info.st_mode)
+        || !StartsWithEwfSignature(descriptor.Get()))
+        return VolumeSource(std::move(path), std::move(descriptor));
+
+    // libewf opens the segments itself, by name.
+    descriptor = FileDescriptor();
+    VolumeSource source(std::move(path), FileDescriptor());
+    EwfOpen opened = OpenEwfImage(source.path_);
+    if (!opened.Image) {
+        source.imageProblem_ = std::move(opened.Problem);
+        return source;
+    }
+    source.descriptor_ = MakeProbeCopy(*opened.Image);
+    if (!source.descriptor_.Valid()) {
+        source.imageProblem_ = "its first MiB cannot be read";
+        return source;
+    }
+    source.image_ = std::move(opened.Image);
+    return source;
 }
 
 bool VolumeSource::Read(std::uint64_t byteOffset, void* buffer, std::size_t count) const
@@ -60,17 +84,25 @@ std::size_t VolumeSource::ReadCounted(std::uint64_t byteOffset, void* buffer, st
     }
     const std::uint64_t offset = offset_ + byteOffset;
     std::size_t delivered = 0;
-    while (delivered < count) {
-        const ssize_t got = ::pread(fd, bytes + delivered, count - delivered, static_cast<off_t>(offset + delivered));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
+    if (image_) {
+        delivered = image_->ReadAt(offset, bytes, count);
+        if (delivered == 0) {
             std::memset(bytes, 0, wanted);
             return 0;
         }
-        if (got == 0)
-            break;
-        delivered += static_cast<std::size_t>(got);
+    } else {
+        while (delivered < count) {
+            const ssize_t got = ::pread(fd, bytes + delivered, count - delivered, static_cast<off_t>(offset + delivered));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                std::memset(bytes, 0, wanted);
+                return 0;
+            }
+            if (got == 0)
+                break;
+            delivered += static_cast<std::size_t>(got);
+        }
     }
     // Zeroing only what the read left untouched gives the same buffer as zeroing first, without
     // writing every byte twice on the scan's hot path.

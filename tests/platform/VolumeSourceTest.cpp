@@ -1,4 +1,6 @@
+#include "platform/DriveInfo.h"
 #include "platform/VolumeSource.h"
+#include "support/Commands.h"
 #include "support/Files.h"
 #include "support/Scratch.h"
 
@@ -7,11 +9,14 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -136,4 +141,79 @@ TEST(VolumeSource, ThreadsReadOneSourceAtOnce)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// An E01 image reads as the raw bytes it was made from, in the same bounds, from several threads
+// at once, across its chunks and segment files.
+TEST(VolumeSource, AnE01ImageReadsAsItsMedia)
+{
+    if (!Shell("command -v ewfacquire"))
+        GTEST_SKIP() << "ewfacquire (Debian's ewf-tools) is not installed: no E01 image can be made";
+    // Bytes that never repeat a run of 64, so that a damaged one is found in the segment files.
+    std::mt19937 random(20);
+    std::string bytes(3 << 20, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(random());
+    const std::string rawPath = WriteFile("media.raw", bytes);
+    const std::string target = ScratchPath("media");
+    ASSERT_TRUE(Shell("ewfacquire -u -q -c none -S 1MiB -t " + ShellQuoted(target) + " " + ShellQuoted(rawPath)));
+    const VolumeSource raw = VolumeSource::Open(rawPath);
+    const VolumeSource e01 = VolumeSource::Open(target + ".E01");
+    ASSERT_NE(e01.Image(), nullptr) << e01.ImageProblem();
+    EXPECT_GE(e01.Image()->Segments(), 3);
+    EXPECT_EQ(DriveTotalSize(e01), static_cast<std::int64_t>(bytes.size()));
+
+    const auto same = [](const VolumeSource& a, const VolumeSource& b, std::uint64_t offset, std::size_t count) {
+        std::vector<char> x(count, 'x'), y(count, 'y');
+        const std::size_t got = a.ReadCounted(offset, x.data(), count);
+        return got == b.ReadCounted(offset, y.data(), count) && x == y;
+    };
+    const std::uint64_t size = bytes.size();
+    for (const auto& [offset, count] : std::vector<std::pair<std::uint64_t, std::size_t>>{
+             {0, 4096}, {(1 << 20) - 3, 70000}, {size - 100, 4096}, {size, 16}, {size + 5, 16}, {12345, 0}})
+        EXPECT_TRUE(same(raw, e01, offset, count)) << offset << "+" << count;
+
+    const VolumeSource rawPart = VolumeSource::Open(rawPath).Inside(1000, 5000);
+    const VolumeSource e01Part = VolumeSource::Open(target + ".E01").Inside(1000, 5000);
+    for (const std::uint64_t offset : {0u, 4990u, 5000u})
+        EXPECT_TRUE(same(rawPart, e01Part, offset, 100)) << offset;
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 100; ++round)
+                if (!same(raw, e01, static_cast<std::uint64_t>((round * 7919 + t * 104729) % 3000) * 1049, 9000))
+                    ++wrong;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+
+    // One byte of a stored chunk changed: a read over that chunk fails, as over a bad sector,
+    // instead of handing out the damaged bytes; the chunks beside it still read.
+    const std::uint64_t damaged = (2 << 20) + 100;
+    const std::string needle = bytes.substr(damaged, 64);
+    const std::string copy = ScratchPath("damaged");
+    fs::create_directory(copy);
+    bool flipped = false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(target).parent_path())) {
+        if (entry.path().stem() != "media" || entry.path().extension() == ".raw")
+            continue;
+        std::string segment = ReadFileText(entry.path());
+        if (const std::size_t at = segment.find(needle); at != std::string::npos && !flipped) {
+            segment[at] = static_cast<char>(~segment[at]);
+            flipped = true;
+        }
+        WriteFileText(copy + "/" + entry.path().filename().string(), segment);
+    }
+    ASSERT_TRUE(flipped);
+    const VolumeSource broken = VolumeSource::Open(copy + "/media.E01");
+    ASSERT_NE(broken.Image(), nullptr) << broken.ImageProblem();
+    std::vector<char> buffer(512, 'x');
+    EXPECT_EQ(broken.ReadCounted(damaged, buffer.data(), buffer.size()), 0u);
+    EXPECT_EQ(buffer, std::vector<char>(512, '\0'));
+    EXPECT_EQ(broken.ReadCounted(damaged, buffer.data(), buffer.size()), 0u) << "read again, from libewf's cache";
+    EXPECT_TRUE(same(raw, broken, 0, 4096));
+    EXPECT_TRUE(same(raw, broken, damaged + (1 << 20), 4096));
 }

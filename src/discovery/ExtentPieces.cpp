@@ -37,7 +37,8 @@ std::span<const std::uint8_t> ExtentPieces::Read(std::uint64_t offset)
         if (offset - start < run.Bytes) {
             // From the sector holding offset, a piece that stays inside the run.
             const std::uint64_t inside = (offset - start) / sectorBytes * sectorBytes;
-            const std::uint64_t count = std::min<std::uint64_t>(ExtentPieceBytes, run.Bytes - inside);
+            const std::uint64_t count = std::min<std::uint64_t>(pieceBytes_, run.Bytes - inside);
+            pieceBytes_ = std::min<std::uint64_t>(2 * pieceBytes_, ExtentPieceBytes);
             buffer_.clear();
             try {
                 buffer_.resize(static_cast<std::size_t>(count));

@@ -11,8 +11,10 @@
 #include <span>
 #include <vector>
 
-// Bytes one piece holds at most.
+// Bytes one piece holds at most. The first piece read holds less, and each after it twice as
+// much up to this: most candidates end in their first kilobytes.
 inline constexpr std::size_t ExtentPieceBytes = std::size_t{1} << 20;
+inline constexpr std::size_t FirstExtentPieceBytes = std::size_t{64} << 10;
 
 // The first length bytes the extents hold, in order (the extents may hold more; they are cut there).
 class ExtentPieces final : public PieceSource {
@@ -41,4 +43,5 @@ private:
     std::uint64_t held_ = 0;            // the bytes the runs hold, up to length_
     FillableBuffer<std::uint8_t> buffer_;
     std::uint64_t bufferAt_ = 0;        // the offset of buffer_'s first byte
+    std::uint64_t pieceBytes_ = FirstExtentPieceBytes;   // what the next read takes at most
 };

@@ -36,7 +36,7 @@ bool ReadWindow::Extend(std::uint64_t count)
 
 std::span<const std::uint8_t> ReadWindow::Cluster(std::uint64_t cluster)
 {
-    if ((cluster < heldFirst_ || cluster >= heldEnd_) && !ReadHeld(cluster, std::min(pieceClusters_, end_ - cluster)))
+    if ((cluster < heldFirst_ || cluster >= heldEnd_) && !ReadHeld(cluster, std::min(std::max<std::uint64_t>(1, AgainBytes / clusterBytes_), end_ - cluster)))
         return {};
     return std::span<const std::uint8_t>(held_).subspan(static_cast<std::size_t>((cluster - heldFirst_) * clusterBytes_),
                                                         static_cast<std::size_t>(clusterBytes_));

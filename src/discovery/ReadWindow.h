@@ -15,8 +15,9 @@
 
 class ReadWindow {
 public:
-    // Bytes one read of the window takes at most.
+    // Bytes one read of the window takes at most, and one read again when the walk comes back.
     static constexpr std::uint64_t PieceBytes = std::uint64_t{1} << 20;
+    static constexpr std::uint64_t AgainBytes = std::uint64_t{64} << 10;
 
     ReadWindow(const OpenVolume& volume, const FreeClusters& space)
         : volume_(volume), space_(space), clusterBytes_(space.ClusterBytes()),

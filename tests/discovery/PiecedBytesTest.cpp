@@ -1,13 +1,16 @@
 // A picture read piece by piece is walked and graded exactly as the same bytes held whole, however
-// the pieces fall, and a piece that cannot be read grades nothing.
+// the pieces fall (the thorough pictures, damaged in several ways, and the committed corpus of the
+// picture fuzzer), and a piece that cannot be read grades nothing.
 #include "discovery/FindGrade.h"
 #include "discovery/PictureEnd.h"
 
 #include "ThoroughPictures.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <optional>
 
@@ -42,11 +45,11 @@ private:
 
 struct Variant {
     std::string What;
+    ImageKind Kind;
     Bytes Data;
 };
 
-// The picture whole, cut off, with its middle overwritten, and with bytes after its end.
-std::vector<Variant> VariantsOf(const Bytes& data)
+std::vector<std::pair<std::string, Bytes>> VariantsOf(const Bytes& data)
 {
     Bytes zeroed = data;
     std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(data.size() * 2 / 5),
@@ -59,42 +62,58 @@ std::vector<Variant> VariantsOf(const Bytes& data)
             {"bytes after its end", trailing}};
 }
 
+// Each thorough picture whole, cut off, with its middle overwritten, and with bytes after its end;
+// each file of the fuzzer's corpus as every kind.
+std::vector<Variant> Inputs()
+{
+    std::vector<Variant> inputs;
+    for (const ThoroughPicture& picture : ThoroughPictures())
+        for (const auto& [what, data] : VariantsOf(picture.Data))
+            inputs.push_back({picture.Name + ", " + what, picture.Kind, data});
+    const std::filesystem::path corpus = std::filesystem::path(QUILLORY_SOURCE_DIR) / "tests/fuzz/corpus/fuzz_images";
+    for (const std::string& name : Listing(corpus)) {
+        const Bytes data = ReadFileBytes(corpus / name);
+        for (const ImageKind kind : {ImageKind::Jpg, ImageKind::Png, ImageKind::Gif})
+            inputs.push_back({name, kind, data});
+    }
+    return inputs;
+}
+
 } // namespace
 
 TEST(PiecedBytes, WalkAndGradeAsTheBytesHeldWhole)
 {
     PictureObjects pictures;
-    for (const ThoroughPicture& picture : ThoroughPictures()) {
-        for (const Variant& variant : VariantsOf(picture.Data)) {
-            const Bytes& data = variant.Data;
-            const PictureEnd held = FindPictureEnd(picture.Kind, data);
-            const bool endFound = held.State == PictureEndState::Found;
-            const std::size_t length = endFound ? held.End : data.size();
-            PixelBitmap heldDecoded;
-            const auto heldGrade =
-                GradePicture(pictures, picture.Kind, std::span(data).first(length), endFound, heldDecoded);
-            for (const std::size_t pieceBytes : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
-                SCOPED_TRACE(picture.Name + ", " + variant.What + ", pieces of " + std::to_string(pieceBytes));
-                MemoryPieces source(data, pieceBytes);
-                const PiecedBytes bytes(source, data.size());
-                const PictureEnd pieced = FindPictureEnd(picture.Kind, bytes);
-                EXPECT_EQ(pieced.State, held.State);
-                EXPECT_EQ(pieced.End, held.End);
-                EXPECT_EQ(pieced.Reached, held.Reached);
+    const std::vector<Variant> inputs = Inputs();
+    ASSERT_GT(inputs.size(), 300u) << "the fuzzer's corpus was not read";
+    for (const Variant& input : inputs) {
+        const Bytes& data = input.Data;
+        const PictureEnd held = FindPictureEnd(input.Kind, data);
+        const bool endFound = held.State == PictureEndState::Found;
+        const std::size_t length = endFound ? held.End : data.size();
+        PixelBitmap heldDecoded;
+        const auto heldGrade = GradePicture(pictures, input.Kind, std::span(data).first(length), endFound, heldDecoded);
+        for (const std::size_t pieceBytes : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+            SCOPED_TRACE(input.What + ", pieces of " + std::to_string(pieceBytes));
+            MemoryPieces source(data, pieceBytes);
+            const PiecedBytes bytes(source, data.size());
+            const PictureEnd pieced = FindPictureEnd(input.Kind, bytes);
+            EXPECT_EQ(pieced.State, held.State);
+            EXPECT_EQ(pieced.End, held.End);
+            EXPECT_EQ(pieced.Reached, held.Reached);
 
-                PixelBitmap decoded;
-                const auto grade = GradePicture(pictures, picture.Kind, bytes.first(length), endFound, decoded);
-                ASSERT_EQ(grade.has_value(), heldGrade.has_value());
-                EXPECT_FALSE(source.Failed());
-                if (!grade)
-                    continue;
-                EXPECT_EQ(grade->Grade, heldGrade->Grade);
-                EXPECT_EQ(grade->Width, heldGrade->Width);
-                EXPECT_EQ(grade->Height, heldGrade->Height);
-                EXPECT_EQ(decoded.PixelWidth, heldDecoded.PixelWidth);
-                EXPECT_TRUE(std::equal(decoded.Pixels.begin(), decoded.Pixels.end(), heldDecoded.Pixels.begin(),
-                                       heldDecoded.Pixels.end()));
-            }
+            PixelBitmap decoded;
+            const auto grade = GradePicture(pictures, input.Kind, bytes.first(length), endFound, decoded);
+            ASSERT_EQ(grade.has_value(), heldGrade.has_value());
+            EXPECT_FALSE(source.Failed());
+            if (!grade)
+                continue;
+            EXPECT_EQ(grade->Grade, heldGrade->Grade);
+            EXPECT_EQ(grade->Width, heldGrade->Width);
+            EXPECT_EQ(grade->Height, heldGrade->Height);
+            EXPECT_EQ(decoded.PixelWidth, heldDecoded.PixelWidth);
+            EXPECT_TRUE(std::equal(decoded.Pixels.begin(), decoded.Pixels.end(), heldDecoded.Pixels.begin(),
+                                   heldDecoded.Pixels.end()));
         }
     }
 }

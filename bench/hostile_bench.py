@@ -8,8 +8,9 @@ usage: hostile_bench.py [--cases C,...] [--limit SECONDS] [--jobs N] [--restore]
 
 Cases (default all): bridges-jpeg-4k, bridges-png-4k, bridges-gif-4k (128 MiB), bridges-jpeg-512,
 bridges-png-512, bridges-gif-512 (32 MiB), endless (128 MiB, 4 KiB clusters), one-extent
-(160 MiB; timed for restore --thorough). A real picture lies every 8192 clusters of a bridge
-volume. With --restore every case is also timed for restore --thorough. A run longer than --limit (default 300 s) is stopped and reported as such. Volumes are
+(160 MiB; timed for restore --thorough), many-runs (16 MiB NTFS-shaped, a record of 10,000 runs).
+A real picture lies every 8192 clusters of a bridge volume. With --restore every case is timed
+for both find --thorough and restore --thorough. A run longer than --limit (default 300 s) is stopped and reported as such. Volumes are
 built once into bench/cache/.
 """
 import argparse
@@ -35,6 +36,7 @@ CASES = {
     "bridges-gif-512": ("bridges-gif", 32, 512, False),
     "endless": ("endless", 128, 4096, False),
     "one-extent": ("one-extent", 160, 4096, True),
+    "many-runs": ("many-runs", 16, 512, False),
 }
 
 
@@ -76,7 +78,7 @@ def main():
         with open(image, "rb") as f:   # into the page cache once, so no run pays for the disk
             while f.read(64 << 20):
                 pass
-        for restoring in sorted({restore, restore or options.restore}):
+        for restoring in [False, True] if options.restore else [restore]:
             folder = tempfile.mkdtemp(prefix="hostile_bench_")
             try:
                 command = ["restore", image, "--thorough", "--to", folder] if restoring else ["find", image, "--thorough"]

@@ -14,7 +14,7 @@
 // Bytes one piece holds at most. The first piece read holds less, and each after it twice as
 // much up to this: most candidates end in their first kilobytes.
 inline constexpr std::size_t ExtentPieceBytes = std::size_t{1} << 20;
-inline constexpr std::size_t FirstExtentPieceBytes = std::size_t{64} << 10;
+inline constexpr std::size_t FirstExtentPieceBytes = std::size_t{4} << 10;
 
 // The first length bytes the extents hold, in order (the extents may hold more; they are cut there).
 class ExtentPieces final : public PieceSource {

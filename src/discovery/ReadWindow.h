@@ -21,7 +21,7 @@ public:
 
     ReadWindow(const OpenVolume& volume, const FreeClusters& space)
         : volume_(volume), space_(space), clusterBytes_(space.ClusterBytes()),
-          pieceClusters_(std::max<std::uint64_t>(1, PieceBytes / clusterBytes_))
+          pieceClusters_(std::max<std::uint64_t>(1, PieceBytes / std::max<std::uint64_t>(1, clusterBytes_)))
     {
     }
 

@@ -5,14 +5,14 @@
 
 std::uint8_t PiecedBytes::Fetch(std::size_t index) const
 {
-    if (index >= size_)
+    piece_ = {};
+    // Once a read failed, what is read decides nothing: no more reads are tried.
+    if (index >= size_ || source_->Failed())
         return 0;
     const std::span<const std::uint8_t> piece = source_->Piece(base_ + index);
     held_ = source_->Calls();
-    if (piece.empty()) {
-        piece_ = {};
+    if (piece.empty())
         return 0;
-    }
     start_ = index;
     piece_ = piece.first(std::min(piece.size(), size_ - index));
     return piece_[0];

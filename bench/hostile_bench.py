@@ -42,7 +42,7 @@ CASES = {
 
 def measured(args, limit):
     """(wall seconds, lines printed, peak KiB, finished). GNU time gives the child's own peak."""
-    with tempfile.NamedTemporaryFile("r") as peak_file:
+    with tempfile.NamedTemporaryFile("r", dir=CACHE) as peak_file:
         start = time.perf_counter()
         process = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak_file.name] + args,
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)

@@ -77,24 +77,16 @@ std::optional<GradedPicture> Grade(Picture& picture, const Bytes& bytes, bool en
     MemoryStream stream;
     Take(stream, bytes);
     const Decoded result = DecodeAndNote(picture, stream, decoded, shownPictures);
-    const GradedPicture size{FindGrade::Damaged, picture.Width(), picture.Height()};
+    const std::int32_t width = picture.Width();
+    const std::int32_t height = picture.Height();
     if (stream.Pieced())
         Release(picture);
     // Bytes that could not all be read grade nothing: the decoder saw zeros in their place.
     if (!result.Accepted || stream.Failed())
         return std::nullopt;
     const FindGrade grade = endFound && !result.Warned ? FindGrade::Complete : FindGrade::Damaged;
-    return GradedPicture{grade, size.Width, size.Height};
+    return GradedPicture{grade, width, height};
 }
-
-} // namespace
-
-std::string_view GradeName(FindGrade grade)
-{
-    return grade == FindGrade::Complete ? "complete" : "damaged";
-}
-
-namespace {
 
 template <typename Bytes>
 std::optional<GradedPicture> GradeOf(PictureObjects& pictures, ImageKind kind, const Bytes& bytes, bool endFound,
@@ -118,6 +110,11 @@ std::optional<GradedPicture> GradeOf(PictureObjects& pictures, ImageKind kind, c
 }
 
 } // namespace
+
+std::string_view GradeName(FindGrade grade)
+{
+    return grade == FindGrade::Complete ? "complete" : "damaged";
+}
 
 std::optional<GradedPicture> GradePicture(PictureObjects& pictures, ImageKind kind, std::span<const std::uint8_t> bytes,
                                           bool endFound, PixelBitmap& decoded, bool shownPictures) noexcept

@@ -1,5 +1,6 @@
 #include "discovery/CarvingWalk.h"
 
+#include "discovery/ExtentPieces.h"
 #include "discovery/FindGrade.h"
 #include "discovery/FragmentedFind.h"
 #include "discovery/OrderedWork.h"
@@ -17,10 +18,21 @@
 
 namespace {
 
-// Bytes one read of the carving walk takes when nothing asks for more.
-constexpr std::uint64_t ReadChunkBytes = std::uint64_t{1} << 20;
+// Grades the picture of length bytes from cluster on, read a piece at a time.
+std::optional<GradedPicture> GradeCarved(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind,
+                                         std::uint64_t cluster, std::uint64_t length, bool endFound, PixelBitmap& decoded,
+                                         bool shown)
+{
+    const std::uint64_t clusterBytes = volume.Layout().ClusterBytes();
+    ExtentPieces pieces(volume, {FileExtent{cluster, ClustersFor(length, clusterBytes)}}, length);
+    return GradePicture(pictures, kind, pieces.Bytes(), endFound, decoded, shown);
+}
 
-// Bytes of carved pictures waiting for the grading threads before the walk waits for them.
+// Bytes one read of the carving walk takes when nothing asks for more.
+constexpr std::uint64_t ReadChunkBytes = ReadWindow::PieceBytes;
+
+// Bytes of carved pictures waiting for the grading threads before the walk waits for them (the
+// threads read them again from the volume, a piece at a time).
 constexpr std::uint64_t PendingGradeBytes = std::uint64_t{16} << 20;
 
 class CarvingWalk {
@@ -141,7 +153,7 @@ private:
             }
         }
         // Should the oldest picture on the threads not grade, the walk comes back to the cluster
-        // after its first; the bytes from there on are kept.
+        // after its first; the clusters from there on stay covered.
         const std::uint64_t keep = pendingStarts_.empty() ? cluster : std::min(cluster, pendingStarts_.front() + 1);
         window_.DropBefore(std::max(keep, window_.First()));
         return Passed(Candidate(cluster));
@@ -158,13 +170,12 @@ private:
     std::uint64_t Candidate(std::uint64_t cluster)
     {
         const std::uint64_t clusterBytes = c_.Space.ClusterBytes();
-        const auto kind = ThoroughSignature(window_.From(cluster).first(static_cast<std::size_t>(clusterBytes)));
+        const auto kind = ThoroughSignature(window_.Cluster(cluster));
         if (!kind)
             return 1;
         const Followed followed = Follow(*kind, cluster);
         if (followed.Length == 0)
             return 1;
-        const std::span<const std::uint8_t> picture = window_.From(cluster).first(static_cast<std::size_t>(followed.Length));
         // A walk that broke without saying where left the picture's last cluster unknown: the next
         // start is then tried right after its first, so no picture behind it is passed over.
         const std::uint64_t movedOn = followed.EndUnknown ? 1 : ClustersFor(followed.Length, clusterBytes);
@@ -173,21 +184,21 @@ private:
         if (grading_) {
             // Graded on the threads while the walk goes on as if it grades; should it not, the
             // walk comes back to the cluster after it.
-            std::vector<std::uint8_t> bytes(picture.begin(), picture.end());
             ++pendingCount_;
-            pendingBytes_ += bytes.size();
+            pendingBytes_ += followed.Length;
             pendingStarts_.push_back(cluster);
             const CarvedCandidate candidate{*kind, cluster, followed.Length, movedOn, budget_, window_.End()};
-            grading_->Give([candidate, bytes = std::move(bytes), endFound = followed.EndFound,
+            grading_->Give([candidate, &volume = c_.Volume, endFound = followed.EndFound,
                             shown = c_.Finds.ShowsPictures()](PictureObjects& pictures) {
                 CarvedGrade grade{candidate, std::nullopt, {}};
-                grade.Graded = GradePicture(pictures, candidate.Kind, bytes, endFound, grade.Decoded, shown);
+                grade.Graded = GradeCarved(volume, pictures, candidate.Kind, candidate.Cluster, candidate.Length, endFound,
+                                           grade.Decoded, shown);
                 return grade;
             });
             return movedOn;
         }
-        const auto graded =
-            GradePicture(c_.Finds.Pictures(), *kind, picture, followed.EndFound, decoded_, c_.Finds.ShowsPictures());
+        const auto graded = GradeCarved(c_.Volume, c_.Finds.Pictures(), *kind, cluster, followed.Length,
+                                        followed.EndFound, decoded_, c_.Finds.ShowsPictures());
         if (const auto fragments = Fragments(*kind, cluster, graded, c_.Finds.Pictures(), budget_))
             return *fragments;
         if (!graded)
@@ -234,16 +245,21 @@ private:
     // The walk and the decoding after it are paid from the budget: the walk goes no further than
     // a third of what is left (its growing reads walk its bytes twice at most, the decoder once),
     // and always one cluster, which the cluster passed more than pays for. A picture cut there is
-    // graded as one cut off.
+    // graded as one cut off. The walk reads the picture through pieces of its own, from its
+    // start each time the window grew, as it would over the window's bytes held whole.
     Followed Follow(ImageKind kind, std::uint64_t cluster)
     {
         const std::uint64_t clusterBytes = c_.Space.ClusterBytes();
         const std::uint64_t most = std::min(ThoroughPictureCap, std::max(clusterBytes, budget_.Left() / 3));
         Followed followed;
         for (;;) {
-            std::span<const std::uint8_t> bytes = window_.From(cluster);
-            bytes = bytes.first(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), most)));
+            const std::uint64_t covered = window_.End() - cluster;
+            ExtentPieces pieces(c_.Volume, {FileExtent{cluster, covered}}, std::min(covered * clusterBytes, most));
+            const PiecedBytes bytes = pieces.Bytes();
             const PictureEnd end = FindPictureEnd(kind, bytes);
+            // Read before, the clusters no longer read: nothing to grade.
+            if (bytes.Failed())
+                return {};
             budget_.Spend(end.Reached);
             if (end.State == PictureEndState::Found) {
                 followed.Length = std::min<std::uint64_t>(end.End, bytes.size());

@@ -1,6 +1,7 @@
 #include "discovery/FindGrade.h"
 
 #include <exception>
+#include <type_traits>
 
 namespace {
 
@@ -48,28 +49,48 @@ Decoded DecodeAndNote(GifPicture& picture, MemoryStream& stream, PixelBitmap& de
     return {true, false};
 }
 
+void Take(MemoryStream& stream, std::span<const std::uint8_t> bytes)
+{
+    stream.Assign(bytes);
+}
+
+void Take(MemoryStream& stream, const PiecedBytes& bytes)
+{
+    stream.AssignPieces(bytes);
+}
+
+// A JPEG loaded from pieces reads them again until it is cleared.
 template <typename Picture>
-std::optional<GradedPicture> Grade(Picture& picture, std::span<const std::uint8_t> bytes, bool endFound,
-                                   PixelBitmap& decoded, bool shownPictures)
+void Release(Picture&)
+{
+}
+
+void Release(JpegPicture& picture)
+{
+    picture.Clear();
+}
+
+template <typename Picture, typename Bytes>
+std::optional<GradedPicture> Grade(Picture& picture, const Bytes& bytes, bool endFound, PixelBitmap& decoded,
+                                   bool shownPictures)
 {
     MemoryStream stream;
-    stream.Assign(bytes);
+    Take(stream, bytes);
     const Decoded result = DecodeAndNote(picture, stream, decoded, shownPictures);
-    if (!result.Accepted)
+    const std::int32_t width = picture.Width();
+    const std::int32_t height = picture.Height();
+    if (stream.Pieced())
+        Release(picture);
+    // Bytes that could not all be read grade nothing: the decoder saw zeros in their place.
+    if (!result.Accepted || stream.Failed())
         return std::nullopt;
     const FindGrade grade = endFound && !result.Warned ? FindGrade::Complete : FindGrade::Damaged;
-    return GradedPicture{grade, picture.Width(), picture.Height()};
+    return GradedPicture{grade, width, height};
 }
 
-} // namespace
-
-std::string_view GradeName(FindGrade grade)
-{
-    return grade == FindGrade::Complete ? "complete" : "damaged";
-}
-
-std::optional<GradedPicture> GradePicture(PictureObjects& pictures, ImageKind kind, std::span<const std::uint8_t> bytes,
-                                          bool endFound, PixelBitmap& decoded, bool shownPictures) noexcept
+template <typename Bytes>
+std::optional<GradedPicture> GradeOf(PictureObjects& pictures, ImageKind kind, const Bytes& bytes, bool endFound,
+                                     PixelBitmap& decoded, bool shownPictures) noexcept
 {
     try {
         switch (kind) {
@@ -82,6 +103,27 @@ std::optional<GradedPicture> GradePicture(PictureObjects& pictures, ImageKind ki
         }
     } catch (const std::exception&) {
         // Out of memory on a hostile header drops the candidate, as in the default scan.
+        if constexpr (std::is_same_v<Bytes, PiecedBytes>)
+            pictures.Jpeg.Clear();
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::string_view GradeName(FindGrade grade)
+{
+    return grade == FindGrade::Complete ? "complete" : "damaged";
+}
+
+std::optional<GradedPicture> GradePicture(PictureObjects& pictures, ImageKind kind, std::span<const std::uint8_t> bytes,
+                                          bool endFound, PixelBitmap& decoded, bool shownPictures) noexcept
+{
+    return GradeOf(pictures, kind, bytes, endFound, decoded, shownPictures);
+}
+
+std::optional<GradedPicture> GradePicture(PictureObjects& pictures, ImageKind kind, const PiecedBytes& bytes,
+                                          bool endFound, PixelBitmap& decoded, bool shownPictures) noexcept
+{
+    return GradeOf(pictures, kind, bytes, endFound, decoded, shownPictures);
 }

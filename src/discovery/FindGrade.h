@@ -4,6 +4,7 @@
 #include "discovery/FoundImages.h"
 #include "discovery/ImageKind.h"
 #include "discovery/ThoroughRecord.h"
+#include "imaging/PiecedBytes.h"
 #include "imaging/PixelBitmap.h"
 
 #include <cstdint>
@@ -32,3 +33,8 @@ struct GradedPicture {
 // picture's own width and height.
 std::optional<GradedPicture> GradePicture(PictureObjects& pictures, ImageKind kind,
     std::span<const std::uint8_t> bytes, bool endFound, PixelBitmap& decoded, bool shownPictures = true) noexcept;
+
+// The same grading of bytes read piece by piece, never held whole: nullopt too when a piece
+// cannot be read.
+std::optional<GradedPicture> GradePicture(PictureObjects& pictures, ImageKind kind, const PiecedBytes& bytes,
+    bool endFound, PixelBitmap& decoded, bool shownPictures = true) noexcept;

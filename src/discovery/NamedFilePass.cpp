@@ -1,5 +1,6 @@
 #include "discovery/NamedFilePass.h"
 
+#include "discovery/ExtentPieces.h"
 #include "discovery/FindGrade.h"
 #include "discovery/FragmentedFind.h"
 #include "discovery/OrderedWork.h"
@@ -310,13 +311,15 @@ private:
     }
 
     // Reads a deleted file whose clusters are all still free, cuts it at its picture's end and
-    // grades it. Only reads the volume, so several threads may run it at once.
+    // grades it. Only reads the volume, so several threads may run it at once. bytes holds the
+    // resident data or the first cluster; the rest is read a piece at a time.
     NamedFind GradeNamedFile(const DeletedFile& file, std::vector<std::uint8_t>& bytes, PictureObjects& pictures) const
     {
         NamedFind named;
         try {
             const std::uint64_t wanted = Wanted(file);
             std::uint64_t firstCluster = 0;
+            std::optional<ExtentPieces> pieces;
             if (!file.ResidentData.empty()) {
                 bytes.assign(file.ResidentData.begin(),
                              file.ResidentData.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(wanted, file.ResidentData.size())));
@@ -342,19 +345,28 @@ private:
                     return named;
                 }
                 named.Work += wanted;
-                if (!ReadExtents(file.Extents, wanted, bytes))
+                pieces.emplace(c_.Volume, file.Extents, wanted);
+                if (!pieces->ReadsWhole())
                     return named;
             }
+            // The signature reads the first few bytes only, which the first cluster holds.
             const auto kind = ThoroughSignature(bytes);
             if (!kind || !NameFitsKind(file.Name, *kind))
                 return named;
 
-            const PictureEnd end = FindPictureEnd(*kind, bytes);
+            const PictureEnd end = pieces ? FindPictureEnd(*kind, pieces->Bytes()) : FindPictureEnd(*kind, bytes);
+            const std::uint64_t size = pieces ? pieces->Length() : bytes.size();
             const bool endFound = end.State == PictureEndState::Found;
-            const std::uint64_t length = endFound ? std::min<std::uint64_t>(end.End, bytes.size()) : bytes.size();
+            const std::uint64_t length = endFound ? std::min<std::uint64_t>(end.End, size) : size;
             named.Work += end.Reached + length;
-            const auto graded = GradePicture(pictures, *kind, std::span(bytes.data(), static_cast<std::size_t>(length)),
-                                             endFound, named.Decoded, c_.Finds.ShowsPictures());
+            const auto graded =
+                pieces ? GradePicture(pictures, *kind, pieces->Bytes().first(static_cast<std::size_t>(length)), endFound,
+                                      named.Decoded, c_.Finds.ShowsPictures())
+                       : GradePicture(pictures, *kind, std::span(bytes.data(), static_cast<std::size_t>(length)), endFound,
+                                      named.Decoded, c_.Finds.ShowsPictures());
+            // Read whole before, the bytes no longer read: nothing found.
+            if (pieces && pieces->Failed())
+                return named;
             if (file.ResidentData.empty() && GuessedExtents() && (!graded || graded->Grade != FindGrade::Complete)) {
                 named.FragmentKind = kind;
                 if (graded)
@@ -433,17 +445,18 @@ private:
         const std::uint64_t most = std::min(ThoroughPictureCap, extra_.Left() / 3) / c_.Space.ClusterBytes();
         while (clusters < most && cluster + clusters < c_.Space.End() && c_.Space.Free(cluster + clusters))
             ++clusters;
-        std::vector<std::uint8_t> bytes;
         SpendExtra(clusters * c_.Space.ClusterBytes());
-        if (clusters == 0 || !ReadExtents({FileExtent{cluster, clusters}}, clusters * c_.Space.ClusterBytes(), bytes))
+        ExtentPieces pieces(c_.Volume, {FileExtent{cluster, clusters}}, clusters * c_.Space.ClusterBytes());
+        if (clusters == 0 || !pieces.ReadsWhole())
             return std::nullopt;
+        const PiecedBytes bytes = pieces.Bytes();
         const PictureEnd end = FindPictureEnd(kind, bytes);
         const bool endFound = end.State == PictureEndState::Found;
         const std::size_t length = endFound ? std::min(end.End, bytes.size()) : bytes.size();
         SpendExtra(end.Reached + length);
         PixelBitmap decoded;
-        const auto graded = GradePicture(c_.Finds.Pictures(), kind, std::span(bytes.data(), length), endFound, decoded);
-        if (!graded)
+        const auto graded = GradePicture(c_.Finds.Pictures(), kind, bytes.first(length), endFound, decoded);
+        if (!graded || pieces.Failed())
             return std::nullopt;
         return graded->Grade;
     }

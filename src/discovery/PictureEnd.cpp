@@ -2,7 +2,10 @@
 
 #include "imaging/PictureStructure.h"
 
-PictureEnd FindPictureEnd(ImageKind kind, std::span<const std::uint8_t> bytes)
+namespace {
+
+template <typename Bytes>
+PictureEnd PictureEndOf(ImageKind kind, const Bytes& bytes)
 {
     Framing framing;
     switch (kind) {
@@ -25,4 +28,16 @@ PictureEnd FindPictureEnd(ImageKind kind, std::span<const std::uint8_t> bytes)
         break;
     }
     return {PictureEndState::Broken, 0, framing.Reached};
+}
+
+} // namespace
+
+PictureEnd FindPictureEnd(ImageKind kind, std::span<const std::uint8_t> bytes)
+{
+    return PictureEndOf(kind, bytes);
+}
+
+PictureEnd FindPictureEnd(ImageKind kind, const PiecedBytes& bytes)
+{
+    return PictureEndOf(kind, bytes);
 }

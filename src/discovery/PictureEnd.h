@@ -3,6 +3,7 @@
 #pragma once
 
 #include "discovery/ImageKind.h"
+#include "imaging/PiecedBytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,3 +23,5 @@ struct PictureEnd {
 // the trailer. NeedMore when bytes end before the picture does; Broken when the structure is
 // invalid. Reads only inside bytes; never throws; linear in bytes.size().
 PictureEnd FindPictureEnd(ImageKind kind, std::span<const std::uint8_t> bytes);
+// The same walk over bytes read piece by piece.
+PictureEnd FindPictureEnd(ImageKind kind, const PiecedBytes& bytes);

@@ -1,51 +1,60 @@
-// The bytes of a stretch of consecutive clusters, read from the volume as the carving walk needs
-// them. Each cluster is read once while the walk stays in one free run; bytes behind the walk are
-// dropped lazily, so a step of one cluster costs no copy.
+// The stretch of consecutive clusters the carving walk has read from the volume, as it needs
+// them. Only the last piece read is held (at most PieceBytes): a picture followed for 64 MiB is
+// walked and graded through pieces of its own (ExtentPieces), and the walk reads a cluster it
+// comes back to afresh.
 #pragma once
 
 #include "discovery/FreeClusters.h"
+#include "imaging/FillableBuffer.h"
 #include "volume/Unit0.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 class ReadWindow {
 public:
+    // Bytes one read of the window takes at most, and one read again when the walk comes back.
+    static constexpr std::uint64_t PieceBytes = std::uint64_t{1} << 20;
+    static constexpr std::uint64_t AgainBytes = std::uint64_t{64} << 10;
+
     ReadWindow(const OpenVolume& volume, const FreeClusters& space)
-        : volume_(volume), space_(space), clusterBytes_(space.ClusterBytes())
+        : volume_(volume), space_(space), clusterBytes_(space.ClusterBytes()),
+          pieceClusters_(std::max<std::uint64_t>(1, PieceBytes / std::max<std::uint64_t>(1, clusterBytes_)))
     {
     }
 
     void Reset(std::uint64_t first)
     {
-        bytes_.clear();
-        skip_ = 0;
-        first_ = first;
+        first_ = end_ = first;
+        heldFirst_ = heldEnd_ = first;
     }
     std::uint64_t First() const { return first_; }
-    std::uint64_t End() const { return first_ + (bytes_.size() - skip_) / clusterBytes_; }
-    bool Covers(std::uint64_t cluster) const { return cluster >= first_ && cluster < End(); }
+    std::uint64_t End() const { return end_; }
+    bool Covers(std::uint64_t cluster) const { return cluster >= first_ && cluster < end_; }
 
     // Forgets the clusters before cluster, which must be covered.
-    void DropBefore(std::uint64_t cluster);
+    void DropBefore(std::uint64_t cluster) { first_ = cluster; }
 
-    // Reads count more clusters after End(). False (nothing added) when the read fails.
+    // Reads count more clusters after End(), a piece at a time. False (nothing added) when a read
+    // fails.
     bool Extend(std::uint64_t count);
 
-    // The bytes from the start of cluster (covered) to the end of the window.
-    std::span<const std::uint8_t> From(std::uint64_t cluster) const
-    {
-        const std::size_t offset = skip_ + static_cast<std::size_t>((cluster - first_) * clusterBytes_);
-        return std::span(bytes_).subspan(offset);
-    }
+    // The bytes of cluster (covered), read again when the piece held is another. Empty when the
+    // read fails.
+    std::span<const std::uint8_t> Cluster(std::uint64_t cluster);
 
 private:
+    bool ReadHeld(std::uint64_t first, std::uint64_t count);
+
     const OpenVolume& volume_;
     const FreeClusters& space_;
     std::uint64_t clusterBytes_;
-    std::vector<std::uint8_t> bytes_;
-    std::size_t skip_ = 0;
+    std::uint64_t pieceClusters_;
     std::uint64_t first_ = 0;
+    std::uint64_t end_ = 0;
+    FillableBuffer<std::uint8_t> held_;   // the clusters [heldFirst_, heldEnd_)
+    std::uint64_t heldFirst_ = 0;
+    std::uint64_t heldEnd_ = 0;
 };

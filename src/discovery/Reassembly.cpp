@@ -271,3 +271,12 @@ std::vector<std::uint8_t> ReassembledBytes(ClusterArea& area, const Reassembly& 
     }
     return out;
 }
+
+bool AreaHoldsReassembly(ClusterArea& area, const Reassembly& reassembly)
+{
+    SplicedBytes bytes(area, reassembly.Fragments);
+    for (std::uint64_t i = 0; i < reassembly.Length; ++i)
+        if (bytes.At(i) < 0)
+            return false;
+    return true;
+}

@@ -38,3 +38,7 @@ std::optional<Reassembly> ReassembleFragments(ImageKind kind, ClusterArea& area,
 
 // The bytes of the picture the fragments hold, Length of them; empty when the area holds fewer.
 std::vector<std::uint8_t> ReassembledBytes(ClusterArea& area, const Reassembly& reassembly);
+
+// True when the area holds all Length bytes of the picture the fragments hold (ReassembledBytes
+// would give them), without copying them.
+bool AreaHoldsReassembly(ClusterArea& area, const Reassembly& reassembly);

@@ -11,8 +11,10 @@ class ClusterArea {
 public:
     virtual ~ClusterArea() = default;
     virtual std::uint64_t ClusterBytes() const = 0;
-    // The clusters read so far.
-    virtual std::span<const std::uint8_t> Bytes() const = 0;
+    // The bytes of the clusters read so far.
+    virtual std::uint64_t Size() const = 0;
+    // The byte at offset (below Size()); -1 when it cannot be had (read again and failed).
+    virtual int At(std::uint64_t offset) = 0;
     // Reads more clusters after them; false when no more can be read (bound, volume end, error).
     virtual bool ReadMore() = 0;
     // Whether cluster (counted from the area's first) may hold a later fragment of the picture:
@@ -30,7 +32,7 @@ struct AreaFragment {
 class SplicedBytes {
 public:
     SplicedBytes(ClusterArea& area, std::vector<AreaFragment> fragments)
-        : area_(area), fragments_(std::move(fragments)), clusterBytes_(area.ClusterBytes()), bytes_(area.Bytes())
+        : area_(area), fragments_(std::move(fragments)), clusterBytes_(area.ClusterBytes()), size_(area.Size())
     {
     }
 
@@ -55,10 +57,10 @@ public:
             const std::uint64_t length = fragments_[i].Clusters * clusterBytes_;
             if (last || position < start + length) {
                 const std::uint64_t offset = fragments_[i].FirstCluster * clusterBytes_ + (position - start);
-                while (offset >= bytes_.size()) {
+                while (offset >= size_) {
                     if (!area_.ReadMore())
                         return -1;
-                    bytes_ = area_.Bytes();
+                    size_ = area_.Size();
                 }
                 // A cluster the picture cannot take ends its bytes, as the end of the area does.
                 const std::uint64_t cluster = offset / clusterBytes_;
@@ -67,7 +69,7 @@ public:
                         return -1;
                     usableCluster_ = cluster;
                 }
-                return bytes_[offset];
+                return area_.At(offset);
             }
             start += length;
         }
@@ -78,6 +80,6 @@ private:
     ClusterArea& area_;
     std::vector<AreaFragment> fragments_;
     std::uint64_t clusterBytes_;
-    std::span<const std::uint8_t> bytes_;
+    std::uint64_t size_;   // the area's bytes as last seen
     std::uint64_t usableCluster_ = ~std::uint64_t{0};   // the last cluster found usable
 };

@@ -75,9 +75,19 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes)
     return true;
 }
 
-} // namespace
+bool WriteAll(int fd, const PiecedBytes& bytes)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::span<const std::uint8_t> piece = bytes.From(done);
+        if (piece.empty() || !WriteAll(fd, piece))
+            return false;
+        done += piece.size();
+    }
+    return true;
+}
 
-bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes)
+template <typename Bytes>
+bool WriteWhole(const std::string& path, const Bytes& bytes)
 {
     if (path.empty() || path.back() == '/' || !NameMayBeReplaced(path))
         return false;
@@ -96,7 +106,8 @@ bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes
     return false;
 }
 
-bool WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes, bool& exists)
+template <typename Bytes>
+bool WriteNew(const std::string& path, const Bytes& bytes, bool& exists)
 {
     exists = false;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -109,4 +120,26 @@ bool WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes, 
     if (!written)
         ::unlink(path.c_str());
     return written;
+}
+
+} // namespace
+
+bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    return WriteWhole(path, bytes);
+}
+
+bool WriteWholeFile(const std::string& path, const PiecedBytes& bytes)
+{
+    return WriteWhole(path, bytes);
+}
+
+bool WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes, bool& exists)
+{
+    return WriteNew(path, bytes, exists);
+}
+
+bool WriteNewFile(const std::string& path, const PiecedBytes& bytes, bool& exists)
+{
+    return WriteNew(path, bytes, exists);
 }

@@ -84,12 +84,9 @@ int ReadFromStream(GifFileType* gif, GifByteType* buffer, int length)
     auto* stream = static_cast<MemoryStream*>(gif->UserData);
     if (length <= 0)
         return 0;
-    const auto rest = stream->Remaining();
-    const std::size_t count = std::min(static_cast<std::size_t>(length), rest.size());
-    if (count == 0)
-        return 0;  // an empty stream has no data pointer to copy from
-    std::memcpy(buffer, rest.data(), count);
-    stream->Advance(count);
+    const std::size_t count = std::min(static_cast<std::size_t>(length), stream->RemainingSize());
+    if (!stream->ReadInto(buffer, count))
+        return 0;
     return static_cast<int>(count);
 }
 
@@ -204,7 +201,7 @@ bool ReadFrame(GifFileType* gif, const GifColorTable& global, std::size_t& raste
     if (size > MaxDecoderBytes - rasterBytes)
         return false;
     // Everything left of the stream is at most the frame's data; giflib has read no further.
-    if (size > MostLzwPixels(static_cast<const MemoryStream*>(gif->UserData)->Remaining().size()))
+    if (size > MostLzwPixels(static_cast<const MemoryStream*>(gif->UserData)->RemainingSize()))
         return false;
     rasterBytes += size;
 
@@ -235,7 +232,7 @@ bool ReadFrame(GifFileType* gif, const GifColorTable& global, std::size_t& raste
 bool GifPicture::LoadFromStream(MemoryStream& stream, GifKeep keep)
 {
     decoded_.reset();
-    if (!GifBlocksReachTrailer(stream.Remaining()))
+    if (!stream.UseRemaining([](const auto& bytes) { return GifBlocksReachTrailer(bytes); }))
         return false;
     try {
         int error = 0;

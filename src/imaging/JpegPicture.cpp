@@ -58,10 +58,17 @@ void PrintNothing(j_common_ptr) {}
 
 // An in-memory source that notes when the data ran out. Like libjpeg's own memory source it then
 // warns and supplies an end-of-image marker, so a truncated picture decodes.
+// Bytes read piece by piece are handed over a copy at a time: the pieces themselves may be
+// fetched again for a walk over the same bytes while libjpeg still reads from one.
 struct MemorySource {
     jpeg_source_mgr manager;
     bool exhausted;
+    const PiecedBytes* pieces;
+    std::size_t next;   // the offset in pieces of the next copy
+    std::uint8_t* copy;
 };
+
+constexpr std::size_t CopyBytes = std::size_t{64} << 10;
 
 void InitSource(j_decompress_ptr) {}
 void TermSource(j_decompress_ptr) {}
@@ -70,6 +77,17 @@ boolean FillInput(j_decompress_ptr info)
 {
     static const JOCTET endOfImage[] = {0xFF, JPEG_EOI};
     auto* source = reinterpret_cast<MemorySource*>(info->src);
+    if (source->pieces && source->next < source->pieces->size()) {
+        std::span<const std::uint8_t> piece = source->pieces->From(source->next);
+        if (!piece.empty()) {
+            piece = piece.first(std::min(piece.size(), CopyBytes));
+            std::copy(piece.begin(), piece.end(), source->copy);
+            source->manager.next_input_byte = source->copy;
+            source->manager.bytes_in_buffer = piece.size();
+            source->next += piece.size();
+            return TRUE;
+        }
+    }
     source->exhausted = true;
     WARNMS(info, JWRN_JPEG_EOF);
     source->manager.next_input_byte = endOfImage;
@@ -101,6 +119,7 @@ struct Decompressor {
     JpegErrors errors{};
     MemorySource source{};
     ScanStart scanStart{};
+    std::vector<std::uint8_t> copy;   // MemorySource::copy, for bytes read piece by piece
 
     Decompressor()
     {
@@ -125,7 +144,7 @@ constexpr J_COLOR_SPACE NativeArgb = std::endian::native == std::endian::little 
 // The functions below hold every setjmp of this file; they own no C++ objects, so the jump back
 // skips no destructor.
 
-bool ReadHeader(Decompressor* d, const std::uint8_t* data, std::size_t size)
+bool ReadHeader(Decompressor* d, const std::uint8_t* data, std::size_t size, const PiecedBytes* pieces)
 {
     if (setjmp(d->errors.jump))
         return false;
@@ -141,6 +160,9 @@ bool ReadHeader(Decompressor* d, const std::uint8_t* data, std::size_t size)
     d->source.manager.next_input_byte = data;
     d->source.manager.bytes_in_buffer = size;
     d->source.exhausted = false;
+    d->source.pieces = pieces;
+    d->source.next = 0;
+    d->source.copy = d->copy.data();
     d->info.src = &d->source.manager;
     return jpeg_read_header(&d->info, TRUE) == JPEG_HEADER_OK;
 }
@@ -394,7 +416,8 @@ constexpr std::uint64_t MostBlocksPerByte = 16;
 // decodes up to some 11 megapixels (4:2:0), tens of milliseconds, whatever its bytes.
 constexpr std::uint64_t FreeBlocksWhenCut = std::uint64_t{1} << 18;
 
-bool BytesCanHoldFrame(const jpeg_decompress_struct& info, std::span<const std::uint8_t> bytes)
+template <typename Bytes>
+bool BytesCanHoldFrame(const jpeg_decompress_struct& info, const Bytes& bytes)
 {
     if (info.arith_code)
         return true;
@@ -428,20 +451,25 @@ int ScaleFor(int width, int height, int minimumSide)
 bool JpegPicture::LoadFromStream(MemoryStream& stream)
 {
     const auto bytes = stream.Remaining();
-    stream.Advance(bytes.size());
-    bytes_.clear();
-    width_ = height_ = 0;
-    if (bytes.empty())
+    const std::optional<PiecedBytes> pieces = stream.RemainingPieces();
+    stream.Advance(stream.RemainingSize());
+    Clear();
+    if (pieces ? pieces->empty() : bytes.empty())
         return false;
 
     Decompressor d;
-    if (!ReadHeader(&d, bytes.data(), bytes.size()))
+    if (pieces)
+        d.copy.resize(CopyBytes);
+    if (!(pieces ? ReadHeader(&d, nullptr, 0, &*pieces) : ReadHeader(&d, bytes.data(), bytes.size(), nullptr)))
         return false;
     if (d.info.image_width == 0 || d.info.image_height == 0 || d.info.image_width > MaxPictureSide ||
         d.info.image_height > MaxPictureSide)
         return false;
     try {
-        bytes_.assign(bytes.begin(), bytes.end());
+        if (pieces)
+            pieces_ = pieces;
+        else
+            bytes_.assign(bytes.begin(), bytes.end());
     } catch (...) {
         return false;
     }
@@ -452,7 +480,14 @@ bool JpegPicture::LoadFromStream(MemoryStream& stream)
 
 bool JpegPicture::Empty() const
 {
-    return bytes_.empty();
+    return bytes_.empty() && !pieces_;
+}
+
+void JpegPicture::Clear()
+{
+    bytes_.clear();
+    pieces_.reset();
+    width_ = height_ = 0;
 }
 
 bool JpegPicture::ToBitmap(PixelBitmap& target, int minimumSide, bool readWholePicture) const
@@ -465,7 +500,11 @@ bool JpegPicture::ToBitmap(PixelBitmap& target, int minimumSide, bool readWholeP
     if (std::uint64_t(width_) * std::uint64_t(height_) > MaxJpegPixels)
         return false;
     Decompressor d;
-    if (!ReadHeader(&d, bytes_.data(), bytes_.size()) || !CoefficientsFit(d.info) || !BytesCanHoldFrame(d.info, bytes_))
+    if (pieces_)
+        d.copy.resize(CopyBytes);
+    if (!(pieces_ ? ReadHeader(&d, nullptr, 0, &*pieces_) : ReadHeader(&d, bytes_.data(), bytes_.size(), nullptr)) ||
+        !CoefficientsFit(d.info) ||
+        !(pieces_ ? BytesCanHoldFrame(d.info, *pieces_) : BytesCanHoldFrame(d.info, std::span(bytes_))))
         return false;
     DecodeOptions options;
     if (minimumSide > 0) {
@@ -486,7 +525,8 @@ bool JpegPicture::ToBitmap(PixelBitmap& target, int minimumSide, bool readWholeP
         target.Clear();
         return false;
     }
-    const bool decoded = !readWholePicture && MayLeaveOutScans(d.info)
+    // Passing over a scan moves through held bytes only.
+    const bool decoded = !readWholePicture && !pieces_ && MayLeaveOutScans(d.info)
                              ? DecodeLeavingOutUnusedScans(&d, target.Pixels.data())
                              : DecodeRows(&d, target.Pixels.data());
     if (!decoded) {
@@ -509,6 +549,10 @@ bool JpegPicture::SaveToFile(const std::string& path) const
 {
     if (Empty())
         return false;
+    if (pieces_) {
+        std::vector<std::uint8_t> bytes;
+        return SaveToBytes(bytes) && WriteWholeFile(path, bytes);
+    }
     return WriteWholeFile(path, bytes_);
 }
 
@@ -517,7 +561,14 @@ bool JpegPicture::SaveToBytes(std::vector<std::uint8_t>& bytes) const
     if (Empty())
         return false;
     try {
-        bytes = bytes_;
+        if (!pieces_) {
+            bytes = bytes_;
+            return true;
+        }
+        MemoryStream stream;
+        stream.AssignPieces(*pieces_);
+        bytes.resize(pieces_->size());
+        return stream.ReadInto(bytes.data(), bytes.size());
     } catch (...) {
         return false;
     }

@@ -6,15 +6,19 @@
 #include "imaging/PixelBitmap.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 class JpegPicture {
 public:
     // Takes every byte from the stream's position to its end and parses the header up to the
-    // first scan. False (and empty) when the header cannot be parsed.
+    // first scan. False (and empty) when the header cannot be parsed. A stream read piece by piece
+    // is not copied: the picture reads it again (its source must outlive the picture's use, until
+    // Clear or the next load).
     bool LoadFromStream(MemoryStream& stream);
     bool Empty() const;
+    void Clear();
     int Width() const { return width_; }
     int Height() const { return height_; }
 
@@ -37,6 +41,7 @@ public:
 
 private:
     std::vector<std::uint8_t> bytes_;
+    std::optional<PiecedBytes> pieces_;   // instead of bytes_, for a stream read piece by piece
     int width_ = 0;
     int height_ = 0;
     mutable bool warned_ = false;

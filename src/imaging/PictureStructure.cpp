@@ -1,5 +1,7 @@
 #include "imaging/PictureStructure.h"
 
+#include "imaging/PiecedBytes.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -7,17 +9,66 @@
 
 namespace {
 
+// The walks below read their bytes by index (Bytes is a span or PiecedBytes), so that a picture
+// too large to hold is walked through one piece at a time.
+
+// True when bytes begin with start.
+template <typename Bytes>
+bool StartsWith(const Bytes& bytes, std::span<const std::uint8_t> start)
+{
+    if (bytes.size() < start.size())
+        return false;
+    for (std::size_t i = 0; i < start.size(); ++i)
+        if (bytes[i] != start[i])
+            return false;
+    return true;
+}
+
 // Bytes that match a start as far as they go may still become a picture.
-Framing ShortOrBroken(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> start)
+template <typename Bytes>
+Framing ShortOrBroken(const Bytes& bytes, std::span<const std::uint8_t> start)
 {
     const std::size_t n = std::min(bytes.size(), start.size());
-    const bool matches = std::equal(start.begin(), start.begin() + static_cast<std::ptrdiff_t>(n), bytes.begin());
+    bool matches = true;
+    for (std::size_t i = 0; i < n; ++i)
+        matches = matches && bytes[i] == start[i];
     return {matches ? FramingState::Short : FramingState::Broken, 0, 0, n};
 }
 
-std::uint32_t BigEndian32(const std::uint8_t* p)
+template <typename Bytes>
+std::uint32_t BigEndian32(const Bytes& bytes, std::size_t at)
 {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+           bytes[at + 3];
+}
+
+// CRC-32 of count bytes from at.
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes, std::size_t at, std::uint64_t count)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const std::uint8_t* data = bytes.data() + at;
+    while (count > 0) {
+        const auto piece = static_cast<uInt>(count > 0x40000000u ? 0x40000000u : count);
+        crc = crc32(crc, data, piece);
+        data += piece;
+        count -= piece;
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
+std::uint32_t Crc32(const PiecedBytes& bytes, std::size_t at, std::uint64_t count)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    while (count > 0) {
+        std::span<const std::uint8_t> piece = bytes.From(at);
+        if (piece.empty())
+            break;   // unreadable: Failed() says so
+        piece = piece.first(static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), count)));
+        crc = crc32(crc, piece.data(), static_cast<uInt>(piece.size()));
+        at += piece.size();
+        count -= piece.size();
+    }
+    return static_cast<std::uint32_t>(crc);
 }
 
 // --- JPEG ---------------------------------------------------------------------------------
@@ -46,7 +97,8 @@ JpegMarker ClassifyMarker(std::uint8_t code)
 }
 
 // Moves position past a marker segment (its length counts its own two bytes).
-FramingState SkipSegment(std::span<const std::uint8_t> bytes, std::size_t& position)
+template <typename Bytes>
+FramingState SkipSegment(const Bytes& bytes, std::size_t& position)
 {
     if (bytes.size() - position < 2)
         return FramingState::Short;
@@ -61,21 +113,21 @@ FramingState SkipSegment(std::span<const std::uint8_t> bytes, std::size_t& posit
 
 // Entropy-coded data runs to the first 0xFF (after any 0xFF fill bytes) that is followed by
 // neither 0x00 (a stuffed data byte) nor a restart code: that 0xFF starts the next marker.
-bool SkipEntropyData(std::span<const std::uint8_t> bytes, std::size_t& position)
+template <typename Bytes>
+bool SkipEntropyData(const Bytes& bytes, std::size_t& position)
 {
-    const std::uint8_t* data = bytes.data();
     const std::size_t size = bytes.size();
     while (position < size) {
-        const void* found = std::memchr(data + position, 0xFF, size - position);
-        if (!found)
+        const std::size_t mark = FindByte(bytes, 0xFF, position);
+        if (mark >= size)
             return false;
-        const std::size_t mark = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data);
         std::size_t code = mark + 1;
-        while (code < size && data[code] == 0xFF)
+        while (code < size && bytes[code] == 0xFF)
             ++code;
         if (code >= size)
             return false;
-        if (data[code] != 0x00 && (data[code] < 0xD0 || data[code] > 0xD7)) {
+        const std::uint8_t found = bytes[code];
+        if (found != 0x00 && (found < 0xD0 || found > 0xD7)) {
             position = mark;
             return true;
         }
@@ -93,24 +145,18 @@ bool IsChunkTypeLetter(std::uint8_t c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool TypeIs(const std::uint8_t* type, const char (&name)[5])
+template <typename Bytes>
+bool TypeIs(const Bytes& bytes, std::size_t type, const char (&name)[5])
 {
-    return std::memcmp(type, name, 4) == 0;
+    return bytes[type] == name[0] && bytes[type + 1] == name[1] && bytes[type + 2] == name[2] &&
+           bytes[type + 3] == name[3];
 }
 
-// CRC-32 over a chunk's type and data, as stored after them.
-bool CrcMatches(const std::uint8_t* chunk, std::uint32_t length)
+// CRC-32 over the type and data of the chunk at chunk, as stored after them.
+template <typename Bytes>
+bool CrcMatches(const Bytes& bytes, std::size_t chunk, std::uint32_t length)
 {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    const std::uint8_t* data = chunk + 4;
-    std::uint64_t left = std::uint64_t{length} + 4;
-    while (left > 0) {
-        const auto piece = static_cast<uInt>(left > 0x40000000u ? 0x40000000u : left);
-        crc = crc32(crc, data, piece);
-        data += piece;
-        left -= piece;
-    }
-    return static_cast<std::uint32_t>(crc) == BigEndian32(chunk + 8 + length);
+    return Crc32(bytes, chunk + 4, std::uint64_t{length} + 4) == BigEndian32(bytes, chunk + 8 + std::size_t{length});
 }
 
 // --- GIF ----------------------------------------------------------------------------------
@@ -120,7 +166,8 @@ constexpr std::uint8_t MaxLzwCodeSize = 8;
 
 // A run of sub-blocks, each a length byte and that many bytes, ended by a length of 0: moves
 // position past it; false when it does not end inside bytes.
-bool SkipSubBlocks(std::span<const std::uint8_t> bytes, std::size_t& position)
+template <typename Bytes>
+bool SkipSubBlocks(const Bytes& bytes, std::size_t& position)
 {
     for (;;) {
         if (position >= bytes.size())
@@ -136,7 +183,8 @@ bool SkipSubBlocks(std::span<const std::uint8_t> bytes, std::size_t& position)
 
 // A colour table follows when bit 7 of flags is set: 3 x 2^(n + 1) bytes, n the low three bits.
 // False when it does not fit inside bytes.
-bool SkipColorTable(std::span<const std::uint8_t> bytes, std::size_t& position, std::uint8_t flags)
+template <typename Bytes>
+bool SkipColorTable(const Bytes& bytes, std::size_t& position, std::uint8_t flags)
 {
     if ((flags & 0x80) == 0)
         return true;
@@ -147,9 +195,8 @@ bool SkipColorTable(std::span<const std::uint8_t> bytes, std::size_t& position, 
     return true;
 }
 
-} // namespace
-
-Framing WalkJpegMarkers(std::span<const std::uint8_t> bytes)
+template <typename Bytes>
+Framing JpegMarkers(const Bytes& bytes)
 {
     static constexpr std::uint8_t Start[] = {0xFF, 0xD8};
     if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8)
@@ -201,9 +248,10 @@ Framing WalkJpegMarkers(std::span<const std::uint8_t> bytes)
     }
 }
 
-Framing WalkPngChunks(std::span<const std::uint8_t> bytes)
+template <typename Bytes>
+Framing PngChunks(const Bytes& bytes)
 {
-    if (bytes.size() < sizeof PngSignature || !std::equal(std::begin(PngSignature), std::end(PngSignature), bytes.begin()))
+    if (!StartsWith(bytes, PngSignature))
         return ShortOrBroken(bytes, PngSignature);
 
     std::size_t position = sizeof PngSignature;
@@ -211,57 +259,45 @@ Framing WalkPngChunks(std::span<const std::uint8_t> bytes)
     for (;;) {
         if (bytes.size() - position < 8)
             return {FramingState::Short, 0, 0, bytes.size()};
-        const std::uint8_t* chunk = bytes.data() + position;
-        const std::uint32_t length = BigEndian32(chunk);
-        const std::uint8_t* type = chunk + 4;
-        if (length > 0x7FFFFFFFu || !IsChunkTypeLetter(type[0]) || !IsChunkTypeLetter(type[1]) ||
-            !IsChunkTypeLetter(type[2]) || !IsChunkTypeLetter(type[3]))
+        const std::size_t chunk = position;
+        const std::uint32_t length = BigEndian32(bytes, chunk);
+        const std::size_t type = chunk + 4;
+        if (length > 0x7FFFFFFFu || !IsChunkTypeLetter(bytes[type]) || !IsChunkTypeLetter(bytes[type + 1]) ||
+            !IsChunkTypeLetter(bytes[type + 2]) || !IsChunkTypeLetter(bytes[type + 3]))
             return {FramingState::Broken, 0, 0, position};
         if (bytes.size() - position - 8 < std::uint64_t{length} + 4)
             return {FramingState::Short, 0, 0, bytes.size()};
         position += std::size_t{length} + 12;
-        if (TypeIs(type, "IDAT"))
+        if (TypeIs(bytes, type, "IDAT"))
             data += length;
-        if (TypeIs(type, "IEND"))
-            return CrcMatches(chunk, length) ? Framing{FramingState::Whole, position, data, position} : Framing{FramingState::Broken, 0, 0, position};
+        if (TypeIs(bytes, type, "IEND"))
+            return CrcMatches(bytes, chunk, length) ? Framing{FramingState::Whole, position, data, position} : Framing{FramingState::Broken, 0, 0, position};
     }
 }
 
-namespace {
-
 // The CRCs of a whole PNG's chunks: every chunk's, or only those of IHDR and IDAT.
-bool ChunkCrcsRight(std::span<const std::uint8_t> bytes, bool everyChunk)
+template <typename Bytes>
+bool ChunkCrcsRight(const Bytes& bytes, bool everyChunk)
 {
     // The framing first: a cut-off picture costs no CRC at all.
-    const Framing framing = WalkPngChunks(bytes);
+    const Framing framing = PngChunks(bytes);
     if (framing.State != FramingState::Whole)
         return false;
     for (std::size_t position = sizeof PngSignature; position < framing.End;) {
-        const std::uint8_t* chunk = bytes.data() + position;
-        const std::uint32_t length = BigEndian32(chunk);
-        if ((everyChunk || TypeIs(chunk + 4, "IHDR") || TypeIs(chunk + 4, "IDAT")) && !CrcMatches(chunk, length))
+        const std::uint32_t length = BigEndian32(bytes, position);
+        if ((everyChunk || TypeIs(bytes, position + 4, "IHDR") || TypeIs(bytes, position + 4, "IDAT")) &&
+            !CrcMatches(bytes, position, length))
             return false;
         position += std::size_t{length} + 12;
     }
     return true;
 }
 
-} // namespace
-
-bool PngChunksReachEnd(std::span<const std::uint8_t> bytes)
-{
-    return ChunkCrcsRight(bytes, false);
-}
-
-bool PngChunkCrcsRight(std::span<const std::uint8_t> bytes)
-{
-    return ChunkCrcsRight(bytes, true);
-}
-
-Framing WalkGifBlocks(std::span<const std::uint8_t> bytes)
+template <typename Bytes>
+Framing GifBlocks(const Bytes& bytes)
 {
     static constexpr std::uint8_t Stamp[] = {'G', 'I', 'F'};
-    if (bytes.size() < sizeof Stamp || !std::equal(std::begin(Stamp), std::end(Stamp), bytes.begin()))
+    if (!StartsWith(bytes, Stamp))
         return ShortOrBroken(bytes, Stamp);
     // The version (three bytes), then the logical screen: width, height, flags, background, aspect.
     constexpr std::size_t HeaderBytes = 6 + 7;
@@ -306,7 +342,18 @@ Framing WalkGifBlocks(std::span<const std::uint8_t> bytes)
     }
 }
 
-bool GifBlocksReachTrailer(std::span<const std::uint8_t> bytes)
-{
-    return WalkGifBlocks(bytes).State == FramingState::Whole;
-}
+} // namespace
+
+Framing WalkJpegMarkers(std::span<const std::uint8_t> bytes) { return JpegMarkers(bytes); }
+Framing WalkJpegMarkers(const PiecedBytes& bytes) { return JpegMarkers(bytes); }
+Framing WalkPngChunks(std::span<const std::uint8_t> bytes) { return PngChunks(bytes); }
+Framing WalkPngChunks(const PiecedBytes& bytes) { return PngChunks(bytes); }
+Framing WalkGifBlocks(std::span<const std::uint8_t> bytes) { return GifBlocks(bytes); }
+Framing WalkGifBlocks(const PiecedBytes& bytes) { return GifBlocks(bytes); }
+
+bool PngChunksReachEnd(std::span<const std::uint8_t> bytes) { return ChunkCrcsRight(bytes, false); }
+bool PngChunksReachEnd(const PiecedBytes& bytes) { return ChunkCrcsRight(bytes, false); }
+bool PngChunkCrcsRight(std::span<const std::uint8_t> bytes) { return ChunkCrcsRight(bytes, true); }
+bool PngChunkCrcsRight(const PiecedBytes& bytes) { return ChunkCrcsRight(bytes, true); }
+bool GifBlocksReachTrailer(std::span<const std::uint8_t> bytes) { return GifBlocks(bytes).State == FramingState::Whole; }
+bool GifBlocksReachTrailer(const PiecedBytes& bytes) { return GifBlocks(bytes).State == FramingState::Whole; }

@@ -38,13 +38,8 @@ void NoteWarning(png_structp png, png_const_charp)
 void ReadFromStream(png_structp png, png_bytep data, size_t length)
 {
     auto* stream = static_cast<MemoryStream*>(png_get_io_ptr(png));
-    const auto rest = stream->Remaining();
-    if (rest.size() < length)
+    if (!stream->ReadInto(data, length))
         png_error(png, "truncated");
-    if (length == 0)
-        return;
-    std::memcpy(data, rest.data(), length);
-    stream->Advance(length);
 }
 
 void WriteToVector(png_structp png, png_bytep data, size_t length)
@@ -138,7 +133,7 @@ bool ReadHeader(png_structp png, png_infop info, MemoryStream* stream, PngHeader
     // No chunk of this stream can be longer than what is left of it; that bounds libpng's own
     // buffers too, which may still hold a zTXt or iCCP inflated far beyond its chunk (libpng
     // then drops that chunk with a warning).
-    png_set_chunk_malloc_max(png, std::min<png_alloc_size_t>(MaxChunkBytes, stream->Remaining().size()));
+    png_set_chunk_malloc_max(png, std::min<png_alloc_size_t>(MaxChunkBytes, stream->RemainingSize()));
     png_set_chunk_cache_max(png, MaxKeptChunks);
     png_read_info(png, info);
     // The rows are kept as stored (packed, big-endian samples) so that a save is lossless;
@@ -453,10 +448,10 @@ bool PngPicture::LoadFromStream(MemoryStream& stream, PngKeep keep)
         decoded_->Forget();
     else
         decoded_->GiveBack();
-    if (!PngChunksReachEnd(stream.Remaining()))
+    if (!stream.UseRemaining([](const auto& bytes) { return PngChunksReachEnd(bytes); }))
         return false;
-    const std::uint64_t dataBytes = WalkPngChunks(stream.Remaining()).DataBytes;
-    crcsRight_ = PngChunkCrcsRight(stream.Remaining());
+    const std::uint64_t dataBytes = stream.UseRemaining([](const auto& bytes) { return WalkPngChunks(bytes).DataBytes; });
+    crcsRight_ = stream.UseRemaining([](const auto& bytes) { return PngChunkCrcsRight(bytes); });
     try {
         ReadGuard guard(&warned_);
         if (!guard.info)

@@ -97,8 +97,9 @@ namespace {
 // Tries the names base, "base (2)", ... up to "base (last)", going on from where the last find
 // of the same base stopped, so that no name is tried twice in a run and a thousand finds of one
 // name cost a thousand tries, not half a million. nullopt when every name is taken.
+template <typename Bytes>
 std::optional<WriteFindResult> WriteFromNumber(const std::string& base, int last, const std::string& folder,
-                                              RestoredNames& names, std::span<const std::uint8_t> bytes)
+                                              RestoredNames& names, const Bytes& bytes)
 {
     int& n = names.NextNumber[base];
     n = std::max(n, 1);
@@ -119,10 +120,9 @@ std::optional<WriteFindResult> WriteFromNumber(const std::string& base, int last
     return std::nullopt;
 }
 
-} // namespace
-
-WriteFindResult WriteUnderFreeName(const std::string& wanted, const std::string& key, const std::string& folder,
-                                   RestoredNames& names, std::span<const std::uint8_t> bytes)
+template <typename Bytes>
+WriteFindResult WriteUnderFree(const std::string& wanted, const std::string& key, const std::string& folder,
+                               RestoredNames& names, const Bytes& bytes)
 {
     try {
         // The original name and its numbers first; past a sensible number, the find's own key
@@ -134,4 +134,18 @@ WriteFindResult WriteUnderFreeName(const std::string& wanted, const std::string&
     } catch (const std::exception&) {
     }
     return WriteFindResult::WriteFailed;
+}
+
+} // namespace
+
+WriteFindResult WriteUnderFreeName(const std::string& wanted, const std::string& key, const std::string& folder,
+                                   RestoredNames& names, std::span<const std::uint8_t> bytes)
+{
+    return WriteUnderFree(wanted, key, folder, names, bytes);
+}
+
+WriteFindResult WriteUnderFreeName(const std::string& wanted, const std::string& key, const std::string& folder,
+                                   RestoredNames& names, const PiecedBytes& bytes)
+{
+    return WriteUnderFree(wanted, key, folder, names, bytes);
 }

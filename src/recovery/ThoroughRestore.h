@@ -36,3 +36,6 @@ std::string NumberedFileName(std::string_view name, int n);
 // when no file could be made.
 WriteFindResult WriteUnderFreeName(const std::string& wanted, const std::string& key, const std::string& folder,
                                    RestoredNames& names, std::span<const std::uint8_t> bytes);
+// The same with bytes read a piece at a time as they are written.
+WriteFindResult WriteUnderFreeName(const std::string& wanted, const std::string& key, const std::string& folder,
+                                   RestoredNames& names, const PiecedBytes& bytes);

@@ -1,5 +1,6 @@
 #include "recovery/WriteFind.h"
 
+#include "discovery/ExtentPieces.h"
 #include "imaging/FileOutput.h"
 #include "recovery/ThoroughRestore.h"
 
@@ -109,8 +110,8 @@ namespace {
 
 // A thorough find's bytes, once read, written under a name of its own in a restore folder (or to
 // the preview file).
-WriteFindResult WriteExactBytes(const ThoroughRecord& record, std::string_view key, FindTarget& target,
-                                const std::vector<std::uint8_t>& bytes)
+template <typename Bytes>
+WriteFindResult WriteExactBytes(const ThoroughRecord& record, std::string_view key, FindTarget& target, const Bytes& bytes)
 {
     if (!target.IsFolder())
         return WriteWholeFile(target.Path(), bytes) ? WriteFindResult::Written : WriteFindResult::WriteFailed;
@@ -124,8 +125,14 @@ PendingWrite StartFindWrite(const OpenVolume& volume, PictureObjects& pictures, 
 {
     PendingWrite pending;
     if (entry.Thorough) {
-        if (ReadThoroughFindBytes(volume, *entry.Thorough, pending.Bytes))
+        const ThoroughRecord& record = *entry.Thorough;
+        if (record.Extents.empty() || record.Length <= ExtentPieceBytes) {
+            if (ReadThoroughFindBytes(volume, record, pending.Bytes))
+                pending.Entry = &entry;
+        } else if (record.Length <= ThoroughPictureCap && ExtentPieces(volume, record.Extents, record.Length).ReadsWhole()) {
             pending.Entry = &entry;
+            pending.PiecesFrom = &volume;
+        }
         return pending;
     }
     // The key names the file: one that could leave the folder is no find.
@@ -142,8 +149,16 @@ WriteFindResult FinishFindWrite(const PendingWrite& pending, FindTarget& target)
     if (!pending.Entry)
         return pending.Result;
     const FoundEntry& entry = *pending.Entry;
+    if (entry.Thorough && pending.PiecesFrom) {
+        try {
+            ExtentPieces pieces(*pending.PiecesFrom, entry.Thorough->Extents, entry.Thorough->Length);
+            return WriteExactBytes(*entry.Thorough, entry.Key, target, pieces.Bytes());
+        } catch (const std::exception&) {
+            return WriteFindResult::WriteFailed;
+        }
+    }
     if (entry.Thorough)
-        return WriteExactBytes(*entry.Thorough, entry.Key, target, pending.Bytes);
+        return WriteExactBytes(*entry.Thorough, entry.Key, target, std::span<const std::uint8_t>(pending.Bytes));
     const std::string path = target.IsFolder() ? target.Path() + "/" + entry.Key : target.Path();
     return WriteWholeFile(path, pending.Bytes) ? WriteFindResult::Written : WriteFindResult::WriteFailed;
 }

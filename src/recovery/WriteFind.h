@@ -84,6 +84,9 @@ struct PendingWrite {
     WriteFindResult Result = WriteFindResult::Skipped;   // the outcome, while Entry is null
     const FoundEntry* Entry = nullptr;   // a find whose file is Bytes, still to be written
     std::vector<std::uint8_t> Bytes;
+    // A thorough find too large to hold, every byte of it read once already: its bytes are read
+    // again from this volume a piece at a time as they are written.
+    const OpenVolume* PiecesFrom = nullptr;
 };
 PendingWrite StartFindWrite(const OpenVolume& volume, PictureObjects& pictures, ImageKind kind, const FoundEntry& entry,
                             WriteFindWork& work);

@@ -1,6 +1,7 @@
 // quillory-cli's thorough mode on volumes built to make it walk far for little
 // (tests/fixtures/make_hostile_volume.py): chains of JPEG, PNG and GIF "bridges" that run on from
-// cluster to cluster, a picture that never ends, and 65,534 deleted entries claiming one extent.
+// cluster to cluster, a picture that never ends, 65,534 deleted entries claiming one extent, and an
+// NTFS record listing its picture in 10,000 runs.
 // Each finds and writes exactly what a sound volume would, and nothing outside the folder; how long
 // it takes is shown by bench/hostile_bench.py.
 #include "support/Commands.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -111,6 +113,36 @@ TEST(HostileWalk, EntriesClaimingOneExtentAreReadOnce)
         EXPECT_TRUE(Listing(folder).empty());
         EXPECT_EQ(Listing(fs::path(folder).parent_path()), std::vector<std::string>{"restored"});
     }
+}
+
+// A record whose picture lies in 10,000 runs is taken for damaged and skipped: its picture is
+// carved, unnamed, and the file beside it still comes back under its name.
+TEST(HostileWalk, RecordOfTenThousandRunsIsSkipped)
+{
+    const std::string image = HostileVolume("many_runs", "many-runs", "8", 512);
+    std::istringstream in(ReadFileText(image + ".tsv"));
+    std::string many, good, kind, size;
+    ASSERT_TRUE(in >> many >> kind >> size >> good);
+    for (const char* jobs : {"1", "2"}) {
+        const CliResult result = RunCli({"find", image, "--thorough", "--jobs", jobs});
+        ASSERT_EQ(result.ExitCode, 0) << result.Err;
+        const std::map<std::string, CliFind> finds = CliFindsByCluster(result.Out);
+        ASSERT_EQ(finds.size(), 2u) << result.Out;
+        ASSERT_TRUE(finds.contains(many) && finds.contains(good)) << result.Out;
+        EXPECT_EQ(finds.at(many).Name, "");
+        EXPECT_EQ(finds.at(many).Grade, "complete");
+        EXPECT_EQ(finds.at(good).Name, "GOOD.JPG");
+        EXPECT_EQ(finds.at(good).Grade, "complete");
+    }
+    const std::string folder = RestoreFolder("many_runs");
+    const CliResult restored = RunCli({"restore", image, "--to", folder, "--thorough"});
+    EXPECT_EQ(restored.ExitCode, 0) << restored.Err;
+    const std::vector<std::string> files = Listing(folder);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_NE(std::find(files.begin(), files.end(), "GOOD.JPG"), files.end());
+    EXPECT_EQ(std::find(files.begin(), files.end(), "MANYRUNS.JPG"), files.end());
+    for (const std::string& file : files)
+        EXPECT_EQ(fs::file_size(folder + "/" + file), std::stoull(size)) << file;
 }
 
 } // namespace hostile_walk

@@ -20,7 +20,8 @@ public:
     {
     }
     std::uint64_t ClusterBytes() const override { return AreaClusterBytes; }
-    std::span<const std::uint8_t> Bytes() const override { return bytes_; }
+    std::uint64_t Size() const override { return bytes_.size(); }
+    int At(std::uint64_t offset) override { return bytes_[offset]; }
     bool ReadMore() override { return false; }
     bool Usable(std::uint64_t cluster) const override { return !taken_.contains(cluster); }
 

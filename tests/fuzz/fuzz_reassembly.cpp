@@ -20,7 +20,8 @@ public:
     {
     }
     std::uint64_t ClusterBytes() const override { return clusterBytes_; }
-    std::span<const std::uint8_t> Bytes() const override { return bytes_.first(read_); }
+    std::uint64_t Size() const override { return read_; }
+    int At(std::uint64_t offset) override { return bytes_[offset]; }
     bool ReadMore() override
     {
         if (read_ >= bytes_.size())

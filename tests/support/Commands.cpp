@@ -133,14 +133,15 @@ std::map<std::string, CliFind> CliFindsByCluster(const std::string& out)
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
-        std::string section, key, cluster, size, length, grade;
+        std::string section, key, cluster, size, length, grade, name;
         std::getline(fields, section, '\t');
         std::getline(fields, key, '\t');
         std::getline(fields, cluster, '\t');
         std::getline(fields, size, '\t');
         std::getline(fields, length, '\t');
         std::getline(fields, grade, '\t');
-        finds[cluster] = {section, size, length, grade};
+        std::getline(fields, name, '\t');
+        finds[cluster] = {section, size, length, grade, name};
     }
     return finds;
 }

@@ -62,6 +62,7 @@ struct CliFind {
     std::string Size;
     std::string Length;
     std::string Grade;
+    std::string Name;   // thorough mode: the original name, empty when carved
 };
 
 // The finds of find's output, by their cluster.

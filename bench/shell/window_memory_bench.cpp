@@ -1,0 +1,122 @@
+// The main window's memory with many finds listed: a Find on a volume, "View all" of the kind
+// with the most finds, then the result list scrolled from top to bottom a page at a time, each
+// page painted as the screen would get it. Offscreen, driven by code; window_memory_bench.sh
+// builds the volume and runs it.
+//   usage: window_memory_bench SOURCE
+// prints one line per stage: its resident set size now, the peak so far (MiB), and its time.
+#include "shell/Unit1.h"
+#include "shell/dialogs/MessageDialogs.h"
+#include "shell/dialogs/Unit4b.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QScrollBar>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+double ResidentMiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+double PeakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;   // kilobytes on Linux
+}
+
+void Report(const char* stage, double seconds, const std::string& extra = {})
+{
+    std::printf("%-22s rss %7.1f MiB  peak %7.1f MiB  %8.3f s  %s\n", stage, ResidentMiB(), PeakMiB(), seconds, extra.c_str());
+    std::fflush(stdout);
+}
+
+double Seconds(const QElapsedTimer& clock)
+{
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("usage: window_memory_bench SOURCE\n", stderr);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const std::unique_ptr<TForm4b> confirmation = CreateConfirmationDialog();
+    TForm1 form;
+    form.show();
+    QApplication::processEvents();
+    Report("window shown", 0);
+
+    form.DriveBox->clear();
+    form.DriveBox->addItem(QString::fromLocal8Bit(argv[1]) + QStringLiteral(" (FAT32)"));
+    form.DriveBox->setCurrentIndex(0);
+    QElapsedTimer clock;
+    clock.start();
+    form.Button1Click();
+    const int jpg = form.JPGLabel2->text().toInt();
+    const int gif = form.GIFLabel2->text().toInt();
+    const int png = form.PngLabel2->text().toInt();
+    Report("find", Seconds(clock),
+           std::to_string(form.Finds->TotalCount()) + " finds: " + std::to_string(jpg) + " JPG, " + std::to_string(gif)
+               + " GIF, " + std::to_string(png) + " PNG");
+
+    // "View all" of the kind with the most finds.
+    clock.restart();
+    if (jpg >= gif && jpg >= png)
+        form.JPGLabel3Click();
+    else if (gif >= png)
+        form.GIFLabel3Click();
+    else
+        form.PngLabel3Click();
+    QListWidget* list = form.PreviewList;
+    Report("view all", Seconds(clock), std::to_string(list->count()) + " items listed");
+
+    // The list lays its items out in batches from the event loop; the scroll range grows with them.
+    clock.restart();
+    QScrollBar* bar = list->verticalScrollBar();
+    for (int unchanged = 0; unchanged < 20;) {
+        const int before = bar->maximum();
+        QApplication::processEvents();
+        unchanged = bar->maximum() == before ? unchanged + 1 : 0;
+    }
+    Report("laid out", Seconds(clock), "scroll range " + std::to_string(bar->maximum()) + " pixels");
+
+    // A page at a time to the bottom, every page painted.
+    clock.restart();
+    int pages = 0;
+    for (int value = bar->minimum();; value += bar->pageStep()) {
+        bar->setValue(std::min(value, bar->maximum()));
+        list->viewport()->grab();
+        ++pages;
+        if (value >= bar->maximum())
+            break;
+    }
+    Report("scrolled to the end", Seconds(clock), std::to_string(pages) + " pages painted");
+
+    // Everything selected, as before a restore of all: every item repainted highlighted.
+    clock.restart();
+    form.SelectLabelClick();
+    bar->setValue(bar->minimum());
+    list->viewport()->grab();
+    Report("all selected", Seconds(clock));
+    return 0;
+}

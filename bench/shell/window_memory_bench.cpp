@@ -3,7 +3,8 @@
 // page painted as the screen would get it. Offscreen, driven by code; window_memory_bench.sh
 // builds the volume and runs it.
 //   usage: window_memory_bench SOURCE
-// prints one line per stage: its resident set size now, the peak so far (MiB), and its time.
+// prints one line per stage: the resident set size after it, the peak so far (MiB), and its
+// wall-clock and processor time.
 #include "shell/Unit1.h"
 #include "shell/dialogs/MessageDialogs.h"
 #include "shell/dialogs/Unit4b.h"
@@ -32,6 +33,14 @@ double ResidentMiB()
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
 }
 
+double ProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double PeakMiB()
 {
     rusage usage{};
@@ -39,10 +48,16 @@ double PeakMiB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;   // kilobytes on Linux
 }
 
+// Processor seconds at the end of the last stage.
+double stageStart = 0;
+
 void Report(const char* stage, double seconds, const std::string& extra = {})
 {
-    std::printf("%-22s rss %7.1f MiB  peak %7.1f MiB  %8.3f s  %s\n", stage, ResidentMiB(), PeakMiB(), seconds, extra.c_str());
+    const double processor = ProcessorSeconds();
+    std::printf("%-20s rss %6.1f MiB  peak %6.1f MiB  %7.3f s wall %7.3f s processor  %s\n", stage, ResidentMiB(), PeakMiB(),
+                seconds, processor - stageStart, extra.c_str());
     std::fflush(stdout);
+    stageStart = processor;
 }
 
 double Seconds(const QElapsedTimer& clock)
@@ -93,9 +108,10 @@ int main(int argc, char** argv)
     // The list lays its items out in batches from the event loop; the scroll range grows with them.
     clock.restart();
     QScrollBar* bar = list->verticalScrollBar();
+    // Events are handled for a few milliseconds each time: the layout's timer is due only then.
     for (int unchanged = 0; unchanged < 20;) {
         const int before = bar->maximum();
-        QApplication::processEvents();
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
         unchanged = bar->maximum() == before ? unchanged + 1 : 0;
     }
     Report("laid out", Seconds(clock), "scroll range " + std::to_string(bar->maximum()) + " pixels");

@@ -68,6 +68,8 @@ void TForm1::Button1Click()
     // Restore and Preview read the finds of this scan from this volume, with this layout.
     ScannedDrive = volume.DriveName();
     ScannedLayout = volume.SharedLayout();
+    for (const ImageKind kind : {ImageKind::Jpg, ImageKind::Gif, ImageKind::Png})
+        Thumbnails(kind).KeepOffDrive(ScannedDrive);
     LockWindow();
     ::OperationRunning = true;
     pumpThrottle_.Reset();

@@ -16,34 +16,16 @@ and mtools.
 """
 import multiprocessing
 import os
-import random
-import subprocess
 import sys
 import tempfile
 
-from PIL import Image, ImageDraw, ImageFilter
+from PIL import Image
 
-MIB = 1 << 20
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_speed_volumes import MIB, photo, run  # noqa: E402  the speed benchmark's photographs
+
 SIZES = [(320, 240), (400, 300), (480, 360), (360, 480)]
 PER_FOLDER = 1000
-
-
-def run(*args):
-    env = dict(os.environ, PATH=os.environ.get("PATH", "") + ":/usr/sbin:/sbin", MTOOLS_SKIP_CHECK="1")
-    subprocess.run(args, check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-
-
-def photo(width, height, seed):
-    rnd = random.Random(seed)
-    small = Image.new("RGB", (width // 8, height // 8), (rnd.randrange(256), rnd.randrange(256), rnd.randrange(256)))
-    draw = ImageDraw.Draw(small)
-    for _ in range(25):
-        x0, y0 = rnd.randrange(small.width), rnd.randrange(small.height)
-        x1, y1 = x0 + rnd.randrange(2, small.width // 2), y0 + rnd.randrange(2, small.height // 2)
-        draw.ellipse([x0, y0, x1, y1], fill=(rnd.randrange(256), rnd.randrange(256), rnd.randrange(256)))
-    img = small.resize((width, height), Image.BICUBIC).filter(ImageFilter.GaussianBlur(1))
-    noise = Image.effect_noise((width, height), 40).convert("RGB")
-    return Image.blend(img, noise, 0.12)
 
 
 def kind_of(i):

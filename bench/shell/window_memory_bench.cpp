@@ -5,12 +5,11 @@
 //   usage: window_memory_bench SOURCE
 // prints one line per stage: the resident set size after it, the peak so far (MiB), and its
 // wall-clock and processor time.
+#include "../WindowBench.h"
+
 #include "shell/Unit1.h"
-#include "shell/dialogs/MessageDialogs.h"
-#include "shell/dialogs/Unit4b.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QScrollBar>
@@ -31,14 +30,6 @@ double ResidentMiB()
     long resident = 0;
     statm >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
-}
-
-double ProcessorSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double PeakMiB()
@@ -73,17 +64,11 @@ int main(int argc, char** argv)
         std::fputs("usage: window_memory_bench SOURCE\n", stderr);
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    const std::unique_ptr<TForm4b> confirmation = CreateConfirmationDialog();
-    TForm1 form;
-    form.show();
-    QApplication::processEvents();
+    OffscreenWindow window(argc, argv);
+    TForm1& form = window.Form;
     Report("window shown", 0);
 
-    form.DriveBox->clear();
-    form.DriveBox->addItem(QString::fromLocal8Bit(argv[1]) + QStringLiteral(" (FAT32)"));
-    form.DriveBox->setCurrentIndex(0);
+    ChooseDrive(form, argv[1]);
     QElapsedTimer clock;
     clock.start();
     form.Button1Click();

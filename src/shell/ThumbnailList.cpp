@@ -18,7 +18,7 @@ namespace {
 
 // Rows whose pixmaps are kept after painting: a few screens of the list, so that scrolling back
 // and forth or a repaint of the selection unpacks nothing again.
-constexpr std::size_t ReadyIcons = 64;
+constexpr std::size_t ReadyPixmaps = 64;
 
 } // namespace
 
@@ -75,7 +75,7 @@ public:
             return ready_.front().second;
         }
         QPixmap pixmap = QPixmap::fromImage(At(n));
-        if (ready_.size() == ReadyIcons)
+        if (ready_.size() == ReadyPixmaps)
             ready_.pop_back();
         ready_.emplace(ready_.begin(), n, pixmap);
         return pixmap;

@@ -1,6 +1,7 @@
 #include "shell/ThumbnailList.h"
 
 #include "shell/ScratchFile.h"
+#include "shell/ThumbnailPacker.h"
 #include "shell/ThumbnailPacking.h"
 
 #include <QGuiApplication>
@@ -34,29 +35,25 @@ public:
 
     void Append(const QImage& thumbnail)
     {
-        Entry entry;
-        QByteArray packed = PackThumbnail(thumbnail);
-        const auto bytes = static_cast<std::size_t>(packed.size());
-        const std::optional<off_t> offset = bytes > 0 && HeldInMemory + bytes > budget_ ? Spill(packed) : std::nullopt;
-        if (packed.isEmpty()) {
-            // What the packing cannot give back exactly is kept as it came.
-            entry.Plain = thumbnail;
-        } else if (offset) {
-            entry.Offset = *offset;
-            entry.Length = static_cast<std::uint32_t>(bytes);
-        } else {
-            // Within the budget, or the scratch file failed: memory rather than a lost thumbnail.
-            held_ += bytes;
-            HeldInMemory += bytes;
-            entry.Packed = std::move(packed);
-        }
-        entries_.push_back(std::move(entry));
+        TakePacked();
+        const qsizetype n = Size();
+        // Shown as it came until its packing is back.
+        entries_.push_back(Entry{{}, thumbnail});
+        if (thumbnail.format() != QImage::Format_RGB32 || !packer_.Queue(n, thumbnail))
+            Place(n, PackThumbnail(thumbnail));
     }
 
     void KeepOffDrive(std::string drive) { avoid_ = std::move(drive); }
 
-    QImage At(qsizetype n) const
+    void FinishPacking()
     {
+        packer_.WaitIdle();
+        TakePacked();
+    }
+
+    QImage At(qsizetype n)
+    {
+        TakePacked();
         if (n < 0 || n >= Size())
             return {};
         const Entry& entry = entries_[static_cast<std::size_t>(n)];
@@ -87,10 +84,37 @@ public:
 private:
     struct Entry {
         QByteArray Packed;
-        QImage Plain;
+        QImage Plain;        // when it is not packed, or not yet
         off_t Offset = -1;   // in the scratch file, when there
         std::uint32_t Length = 0;
     };
+
+    // Keeps the n-th thumbnail as packed: in memory within the budget, else in the scratch file.
+    void Place(qsizetype n, QByteArray packed)
+    {
+        Entry& entry = entries_[static_cast<std::size_t>(n)];
+        // What the packing cannot give back exactly is kept as it came.
+        if (packed.isEmpty())
+            return;
+        const auto bytes = static_cast<std::size_t>(packed.size());
+        const std::optional<off_t> offset = HeldInMemory + bytes > budget_ ? Spill(packed) : std::nullopt;
+        if (offset) {
+            entry.Offset = *offset;
+            entry.Length = static_cast<std::uint32_t>(bytes);
+        } else {
+            // Within the budget, or the scratch file failed: memory rather than a lost thumbnail.
+            held_ += bytes;
+            HeldInMemory += bytes;
+            entry.Packed = std::move(packed);
+        }
+        entry.Plain = QImage();
+    }
+
+    void TakePacked()
+    {
+        for (auto& [n, packed] : packer_.TakeDone())
+            Place(n, std::move(packed));
+    }
 
     std::optional<off_t> Spill(const QByteArray& packed)
     {
@@ -108,6 +132,8 @@ private:
     std::optional<ScratchFile> scratch_;
     bool scratchFailed_ = false;
     std::vector<std::pair<qsizetype, QPixmap>> ready_;
+    // Last, so that its thread ends before anything else of the store goes.
+    ThumbnailPacker packer_;
 };
 
 namespace {
@@ -180,6 +206,11 @@ void ThumbnailList::clear()
 {
     // A fresh store: icons of the old one still hold it.
     store_ = std::make_shared<ThumbnailStore>(budget_, avoid_);
+}
+
+void ThumbnailList::FinishPacking()
+{
+    store_->FinishPacking();
 }
 
 void ThumbnailList::KeepOffDrive(std::string drive)

@@ -1,5 +1,6 @@
 // The 80x80 thumbnails of one kind of find, in the order of the finds. Thousands of finds must not
-// cost thousands of bitmaps: each thumbnail is kept packed (ThumbnailPacking.h), and the result
+// cost thousands of bitmaps: each thumbnail is kept packed (ThumbnailPacking.h, on a thread of
+// its own: ThumbnailPacker.h), and the result
 // list's icons unpack only the rows being painted, a few recent ones kept ready. Packed thumbnails
 // beyond a budget shared by all lists go to a scratch file, so memory stays bounded however many
 // finds a volume gives.
@@ -33,6 +34,10 @@ public:
     void append(const QImage& thumbnail);
     // Icons made before stay valid and keep showing their thumbnails.
     void clear();
+
+    // Thumbnails are packed on a thread of their own; this returns when all appended are, and
+    // none waits unpacked any more.
+    void FinishPacking();
 
     // The scratch file never goes on the file system of this drive: the volume being scanned. For
     // a scratch file made from now on.

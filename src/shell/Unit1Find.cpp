@@ -87,6 +87,8 @@ void TForm1::Button1Click()
         acceptance_ = nullptr;
     }
     ::OperationRunning = false;
+    for (const ImageKind kind : {ImageKind::Jpg, ImageKind::Gif, ImageKind::Png})
+        Thumbnails(kind).FinishPacking();
     UnlockWindow();
     // The finds stay; only the views of the latest ones go back to empty squares.
     ShowEmptyLatestFinds();

@@ -116,6 +116,9 @@ private slots:
         const std::size_t heldBefore = ThumbnailList::HeldInMemory();
         for (const QImage& picture : pictures)
             list.append(picture);
+        // Read back while the packing goes on, and once it is done.
+        QCOMPARE(list.at(0), pictures[0]);
+        list.FinishPacking();
         // Within the budget in memory, the rest in the scratch file.
         QVERIFY(ThumbnailList::HeldInMemory() - heldBefore <= static_cast<std::size_t>(budget));
         if (budget < 12 * 80 * 80 * 3)
@@ -140,6 +143,16 @@ private slots:
                 for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Selected})
                     QCOMPARE(Painted(icon, mode), Painted(own, mode));
             }
+
+        // More than wait to be packed at once: the rest are packed as they come.
+        ThumbnailList many{static_cast<std::size_t>(budget)};
+        for (int i = 0; i < 300; ++i)
+            many.append(pictures[i % 12]);
+        for (int i = 0; i < 300; i += 7)
+            QCOMPARE(many.at(i), pictures[i % 12]);
+        many.FinishPacking();
+        for (int i = 0; i < 300; ++i)
+            QCOMPARE(many.at(i), pictures[i % 12]);
 
         // Icons made before a clear still draw their thumbnails; the list starts again.
         const QIcon kept = list.Icon(1);

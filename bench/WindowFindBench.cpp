@@ -4,12 +4,11 @@
 // prints "WALL CPU FINDS LONGEST": the best wall-clock and processor seconds of the runs, the
 // finds, and the longest time in milliseconds (over all runs) that the window's event queue went
 // unserved during a Find: how long a Stop click or a repaint may have to wait at most.
+#include "WindowBench.h"
+
 #include "shell/Unit1.h"
-#include "shell/dialogs/MessageDialogs.h"
-#include "shell/dialogs/Unit4b.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -17,36 +16,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <sys/resource.h>
-
-namespace {
-
-// User and system time of this process so far.
-double ProcessorSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fputs("usage: WindowFindBench SOURCE [RUNS]\n", stderr);
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    const std::unique_ptr<TForm4b> confirmation = CreateConfirmationDialog();
-    TForm1 form;
-    form.show();
-    QApplication::processEvents();
-    form.DriveBox->clear();
-    form.DriveBox->addItem(QString::fromLocal8Bit(argv[1]) + QStringLiteral(" (FAT32)"));
-    form.DriveBox->setCurrentIndex(0);
+    OffscreenWindow window(argc, argv);
+    TForm1& form = window.Form;
+    ChooseDrive(form, argv[1]);
 
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     // A timer that wants to run every millisecond runs only when the scan pumps.

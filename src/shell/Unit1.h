@@ -6,11 +6,10 @@
 #include "discovery/FoundImages.h"
 #include "discovery/ScanHost.h"
 #include "shell/PumpThrottle.h"
+#include "shell/ThumbnailList.h"
 #include "shell/skin/SkinnedWindow.h"
 #include "volume/Unit0.h"
 
-#include <QImage>
-#include <QList>
 #include <QString>
 
 #include <memory>
@@ -37,9 +36,6 @@ class TForm4a;
 // running loop then winds up. Commands that would start work, the drive-list refresh and closing
 // the window refuse while it is set.
 inline bool OperationRunning = false;
-
-// The 80x80 thumbnails of one kind; the n-th belongs to the key "Image n+1".
-using ThumbnailList = QList<QImage>;
 
 class TForm1 : public SkinnedWindow, public ScanHost, public FoundView {
     Q_OBJECT
@@ -148,6 +144,7 @@ public:
     QTimer* Timer1 = nullptr;
     RestoreListener* ApplicationEvents1 = nullptr;
 
+    // The 80x80 thumbnails of each kind; the n-th belongs to the key "Image n+1".
     ThumbnailList JpgList;
     ThumbnailList GifList;
     ThumbnailList PngList;

@@ -68,6 +68,8 @@ void TForm1::Button1Click()
     // Restore and Preview read the finds of this scan from this volume, with this layout.
     ScannedDrive = volume.DriveName();
     ScannedLayout = volume.SharedLayout();
+    for (const ImageKind kind : {ImageKind::Jpg, ImageKind::Gif, ImageKind::Png})
+        Thumbnails(kind).KeepOffDrive(ScannedDrive);
     LockWindow();
     ::OperationRunning = true;
     pumpThrottle_.Reset();
@@ -85,6 +87,8 @@ void TForm1::Button1Click()
         acceptance_ = nullptr;
     }
     ::OperationRunning = false;
+    for (const ImageKind kind : {ImageKind::Jpg, ImageKind::Gif, ImageKind::Png})
+        Thumbnails(kind).FinishPacking();
     UnlockWindow();
     // The finds stay; only the views of the latest ones go back to empty squares.
     ShowEmptyLatestFinds();

@@ -12,10 +12,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QIcon>
 #include <QListWidget>
 #include <QPalette>
-#include <QPixmap>
 
 #include <string>
 #include <vector>
@@ -154,7 +152,7 @@ void TForm1::FillPreviewList(std::string_view section, const ThumbnailList& imag
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         // Keys beyond the thumbnails (a FindList.txt read at start) show their caption alone.
         if (i < images.size())
-            item->setIcon(QIcon(QPixmap::fromImage(images[i])));
+            item->setIcon(images.Icon(i));
         PreviewList->addItem(item);
     }
 

@@ -4,9 +4,11 @@
 #include "MainWindowTestSupport.h"
 #include "TextFitTest.h"
 
+#include "imaging/PixelBitmap.h"
 #include "settings/LanguageFiles.h"
 #include "settings/RegUnit.h"
 #include "shell/LinkLabel.h"
+#include "shell/PictureImage.h"
 #include "shell/SingleInstance.h"
 #include "shell/dialogs/MessageDialogs.h"
 #include "shell/dialogs/Unit4b.h"
@@ -24,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <cstdlib>
 
 #include <sys/fsuid.h>
@@ -89,6 +92,47 @@ bool ShowsEmptyFrame(const QLabel* view)
     const QImage image = view->pixmap().toImage();
     return image.size() == QSize(100, 100) && image.pixel(0, 0) == qRgb(0, 0, 0) && image.pixel(99, 99) == qRgb(0, 0, 0)
         && image.pixel(50, 50) == qRgb(255, 255, 255) && image.pixel(1, 1) == qRgb(255, 255, 255);
+}
+
+// Passes everything a scan shows on to the window, and keeps a copy of every thumbnail the scan
+// made, by kind, in the order it came.
+class ThumbnailWitness : public FoundView {
+public:
+    explicit ThumbnailWitness(TForm1& form) : form_(form) {}
+
+    std::array<QList<QImage>, 3> Thumbnails;
+
+    bool ShowsPictures() const override { return form_.ShowsPictures(); }
+    void ShowLatestFind(ImageKind kind, const PixelBitmap& picture) override { form_.ShowLatestFind(kind, picture); }
+    void ShowCount(ImageKind kind, std::int32_t count) override { form_.ShowCount(kind, count); }
+    void AddThumbnail(ImageKind kind, const PixelBitmap& thumbnail) override
+    {
+        Thumbnails[static_cast<std::size_t>(kind)].append(ToQImage(thumbnail));
+        form_.AddThumbnail(kind, thumbnail);
+    }
+    void FindRecorded(ImageKind kind, const FoundEntry& entry, FoundCluster cluster, const PixelBitmap& picture) override
+    {
+        form_.FindRecorded(kind, entry, cluster, picture);
+    }
+    void ShowSummary(std::int32_t total) override { form_.ShowSummary(total); }
+    void ResultsEmptied() override
+    {
+        Thumbnails = {};
+        form_.ResultsEmptied();
+    }
+
+private:
+    TForm1& form_;
+};
+
+// Whether cell shows thumbnail somewhere, pixel for pixel.
+bool ShowsExactly(const QImage& cell, const QImage& thumbnail)
+{
+    for (int top = 0; top + thumbnail.height() <= cell.height(); ++top)
+        for (int left = 0; left + thumbnail.width() <= cell.width(); ++left)
+            if (cell.copy(left, top, thumbnail.width(), thumbnail.height()) == thumbnail)
+                return true;
+    return false;
 }
 
 // The window as it must be whenever no operation runs.
@@ -304,6 +348,38 @@ private slots:
         QCOMPARE(form.JpgList.size() + form.GifList.size() + form.PngList.size(), stopped.size());
         QCOMPARE(form.SummaryLabel2->text(), QString::number(stopped.size()));
         VerifyIdle(form);
+    }
+
+    // The result list draws for each find the very thumbnail the scan made: kept packed, it must
+    // come back pixel for pixel.
+    void resultListShowsTheScansThumbnails()
+    {
+        const QString image = PhotoImage("fat32_c4k");
+        QVERIFY(QFile::exists(image));
+        TForm1 form;
+        form.show();
+        SetDriveEntries(form, {image + QStringLiteral(" (FAT32)")});
+        ThumbnailWitness witness(form);
+        form.Finds->SetView(&witness);
+        ClickPair(form, "Button1");
+        form.Finds->SetView(&form);
+
+        const QList<QImage>& made = witness.Thumbnails[static_cast<std::size_t>(ImageKind::Jpg)];
+        QVERIFY(made.size() > 2);
+        QCOMPARE(form.JpgList.size(), made.size());
+        form.JPGLabel3Click();
+        QListWidget* list = form.PreviewList;
+        QCOMPARE(list->count(), made.size());
+        for (int row = 0; row < list->count(); ++row) {
+            QCOMPARE(form.JpgList.at(row), made[row]);
+            QCOMPARE(list->item(row)->icon().pixmap(80, 80).toImage().convertToFormat(QImage::Format_RGB32), made[row]);
+        }
+        // What reaches the screen: the first and the last find in their cells.
+        for (const int row : {0, static_cast<int>(list->count()) - 1}) {
+            list->scrollToItem(list->item(row));
+            const QImage shown = list->viewport()->grab(list->visualItemRect(list->item(row))).toImage();
+            QVERIFY2(ShowsExactly(shown.convertToFormat(QImage::Format_RGB32), made[row]), qPrintable(QString::number(row)));
+        }
     }
 
     void driveListAndFindOnLoopDevices()

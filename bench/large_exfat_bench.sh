@@ -19,13 +19,7 @@ export PATH=$PATH:/usr/sbin:/sbin
 image=$work/exfat2t5.img
 mkdir -p "$work"
 
-elapsed() { # command...: runs it, prints its wall time in seconds on stderr
-    local start end
-    start=$(date +%s.%N)
-    "$@"
-    end=$(date +%s.%N)
-    echo "$(echo "$end - $start" | bc)" >&2
-}
+. "$here/elapsed.sh"
 
 if [ ! -f "$work/built" ]; then
     rm -f "$image"

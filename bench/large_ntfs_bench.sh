@@ -19,13 +19,7 @@ image=$work/ntfs3t.img
 pictures=$work/pictures
 mkdir -p "$work" "$pictures"
 
-elapsed() { # command...: runs it, prints its wall time in seconds on stderr
-    local start end
-    start=$(date +%s.%N)
-    "$@"
-    end=$(date +%s.%N)
-    echo "$(echo "$end - $start" | bc)" >&2
-}
+. "$here/elapsed.sh"
 
 if [ ! -f "$work/built" ]; then
     rm -f "$image" "$work/built"

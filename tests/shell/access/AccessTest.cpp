@@ -246,7 +246,9 @@ private slots:
     {
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty(), "dbus-daemon is missing");
         QVERIFY2(Run(QStringLiteral(QUILLORY_FIXTURE_DIR "/make_photo_volume.sh"), {PhotoVolumes}), "the photo volumes were not built");
-        image_ = PhotoVolumes + QStringLiteral("/fat16_c2k.img");
+        // Resolved here: the window's part runs as a user who may not search the folders above
+        // it (a checkout in a private temporary folder) and so could not resolve a linked one.
+        image_ = QFileInfo(PhotoVolumes + QStringLiteral("/fat16_c2k.img")).canonicalFilePath();
     }
 
     // The stand-in hands out the volume: the window's Find, Restore and Preview each ask for it

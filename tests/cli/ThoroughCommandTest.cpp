@@ -68,6 +68,11 @@ TEST_P(CliThorough, RestoresEveryIntactPictureExactlyUnderItsName)
                 EXPECT_NE(ReadFileBytes(entry.path()), original) << entry.path();
             continue;
         }
+        // The photo written over this document's clusters is carved; the document's record is stale.
+        if (picture.State == "stale") {
+            EXPECT_FALSE(byName.contains(picture.Name)) << found.Out;
+            continue;
+        }
         ++expectedFiles;
         if (picture.State == "nameless") {
             bool back = false;

@@ -40,7 +40,7 @@ Decoded DecodeAndNote(GifPicture& picture, MemoryStream& stream, PixelBitmap& de
     if (!shownPictures) {
         if (!picture.LoadFromStream(stream, GifKeep::Nothing) || picture.Empty())
             return {};
-        SizeZeroed(decoded, picture.Width(), picture.Height());
+        SizeOnly(decoded, picture.Width(), picture.Height());
         return {!decoded.Empty(), false};
     }
     if (!picture.LoadFromStream(stream, GifKeep::FirstFrame) || picture.Empty() ||

@@ -15,7 +15,7 @@ bool DecodeInto(Picture& picture, MemoryStream& stream, PixelBitmap& decoded)
 }
 
 // A GIF keeps the pixels of its first frame only, for the views; where no picture is shown, none,
-// and its bitmap is only its size: every row zero, costing no memory.
+// and its bitmap is only its size.
 bool DecodeInto(GifPicture& picture, MemoryStream& stream, PixelBitmap& decoded, bool shownPictures)
 {
     if (shownPictures)
@@ -23,7 +23,7 @@ bool DecodeInto(GifPicture& picture, MemoryStream& stream, PixelBitmap& decoded,
             && picture.ToBitmap(decoded, LatestFindViewSide) && !decoded.Empty();
     if (!picture.LoadFromStream(stream, GifKeep::Nothing) || picture.Empty())
         return false;
-    SizeZeroed(decoded, picture.Width(), picture.Height());
+    SizeOnly(decoded, picture.Width(), picture.Height());
     return !decoded.Empty();
 }
 

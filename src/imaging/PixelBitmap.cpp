@@ -26,6 +26,13 @@ void SizeZeroed(PixelBitmap& target, int width, int height)
     target.Height = target.PixelHeight = height;
 }
 
+void SizeOnly(PixelBitmap& target, int width, int height)
+{
+    target.Clear();
+    target.Width = std::max(width, 0);
+    target.Height = std::max(height, 0);
+}
+
 void SizeForDecoding(PixelBitmap& target, int width, int height, int pixelWidth, int pixelHeight)
 {
     target.Clear();

@@ -37,6 +37,10 @@ void FillWhite(PixelBitmap& target, int width, int height);
 // the pages of a large bitmap that are never written cost no memory. Throws std::bad_alloc.
 void SizeZeroed(PixelBitmap& target, int width, int height);
 
+// Makes target a width x height picture that keeps no pixels, for where no picture is shown: its
+// size is all there is to it, and a view of it draws nothing.
+void SizeOnly(PixelBitmap& target, int width, int height);
+
 // Makes target hold pixelWidth x pixelHeight pixels of a width x height picture, their values
 // left for the caller to write, every one of them. Throws std::bad_alloc without memory.
 void SizeForDecoding(PixelBitmap& target, int width, int height, int pixelWidth, int pixelHeight);

@@ -535,6 +535,10 @@ bool PngPicture::ToBitmap(PixelBitmap& target, int minimumSide) const
     if (picture.Kept != PngKeep::WholePicture) {
         if (minimumSide <= 0 || !picture.ColoursKnown)
             return false;
+        if (picture.Kept == PngKeep::Nothing) {
+            SizeOnly(target, width, height);
+            return true;
+        }
         try {
             SizeZeroed(target, width, height);
         } catch (...) {

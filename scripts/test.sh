@@ -18,7 +18,5 @@ for volumes in "${QUILLORY_BUILD_DIR:-build}"/tests/work/*volumes; do
   [ -d "$volumes" ] && [ ! -e "build-sanitize/tests/work/${volumes##*/}" ] || continue
   ln -s "$(cd "$volumes" && pwd)" build-sanitize/tests/work/
 done
-# GiantHeaders runs in the ordinary build only: at -O0 the bitmap buffers of its thousands of
-# 8192x8192 GIF screens are constructed element by element, an hour under the sanitizers.
-ctest --preset sanitize -j "$(nproc)" -E '^GiantHeaders\.'
+ctest --preset sanitize -j "$(nproc)"
 

@@ -6,7 +6,7 @@
 # usage: bench/memory_bench.sh [LABEL=CLI ...] [-- VOLUME ...]
 #   default CLI: now=build-release/bin/quillory-cli; default volumes: the memory volume of
 #   make_memory_volume.py (4K JPEGs, 8K-wide PNGs, 4K GIFs) and, when they exist, the picture
-#   volumes of the speed benchmark in bench/cache.
+#   volumes of the speed benchmark and the camera card of make_camera_card.py in bench/cache.
 # Environment: JOBS (default: 1 up to the number of cores).
 set -euo pipefail
 
@@ -27,7 +27,7 @@ volumes=("$@")
 if [ ${#volumes[@]} -eq 0 ]; then
   [ -f "$cache/memory_c32k.img" ] || /usr/bin/python3 "$here/make_memory_volume.py" "$cache/memory_c32k.img"
   volumes=("$cache/memory_c32k.img")
-  for extra in pictures_1g_c4k.img pictures_4g_c32k.img; do
+  for extra in pictures_1g_c4k.img pictures_4g_c32k.img camera_card_c32k.img; do
     [ -f "$cache/$extra" ] && volumes+=("$cache/$extra")
   done
 fi

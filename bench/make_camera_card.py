@@ -7,7 +7,7 @@ usage: make_camera_card.py CACHE
                          FAT32 of 32 KiB clusters, DCIM/100CANON/IMG_0001.JPG and so on
   camera_card_c32k.tsv   every picture ever written to it: name, state (kept, deleted, formatted),
                          intact (its clusters still hold its bytes), fragments, SHA-256 of the file
-                         and of its Exif thumbnail
+                         and of its Exif thumbnail, and the cluster runs it was written to
   camera_card/           the pictures as written, under their names on the card
 
 The photographs are the nature photographs of Debian's mate-backgrounds (GPL-2+; installed with
@@ -297,12 +297,13 @@ def main():
     os.replace(part, card)
 
     with open(os.path.join(cache, NAME + ".tsv"), "w") as out:
-        out.write("name\tstate\tintact\tfragments\tsha256\tthumbnail_sha256\n")
+        out.write("name\tstate\tintact\tfragments\tsha256\tthumbnail_sha256\tclusters\n")
         for name in sorted(chains, key=lambda n: os.path.basename(n)):
             path = os.path.join(folder, os.path.basename(name))
             digest = hashlib.sha256(open(path, "rb").read()).hexdigest()
+            runs = ",".join("-".join(str(c) for c in run) for run in chains[name])
             out.write(f"{name}\t{states[name]}\t{int(holds(card, chains[name], path))}\t{len(chains[name])}\t"
-                      f"{digest}\t{thumbnails.get(path, '-')}\n")
+                      f"{digest}\t{thumbnails.get(path, '-')}\t{runs}\n")
     return 0
 
 

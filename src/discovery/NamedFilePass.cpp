@@ -497,24 +497,36 @@ private:
         RecordNow(group_);
     }
 
-    // Records a graded named file unless an earlier find holds one of its clusters.
+    // Records a graded named file unless an earlier find holds one of its clusters. A complete
+    // picture is kept from clusters that a damaged find holds on a guess only: its entry is sure
+    // of them, the damaged find's was not.
     void RecordNow(NamedFind& named)
     {
+        const bool complete = named.Find->Record.Grade == FindGrade::Complete;
         bool free = true;
-        for (const FileExtent& extent : named.Find->Record.Extents)
-            if (c_.Taken.Overlaps(extent.FirstCluster, extent.FirstCluster + extent.Clusters))
+        for (const FileExtent& extent : named.Find->Record.Extents) {
+            const std::uint64_t end = extent.FirstCluster + extent.Clusters;
+            if (complete ? c_.Taken.SurelyOverlaps(extent.FirstCluster, end) : c_.Taken.Overlaps(extent.FirstCluster, end))
                 free = false;
+        }
         if (!free) {
             if (named.StartKind)
                 c_.SurvivingNames.try_emplace(named.FirstCluster, *named.StartKind, named.Name);
             return;
         }
-        for (const FileExtent& extent : named.Find->Record.Extents)
-            c_.Taken.Add(extent.FirstCluster, extent.FirstCluster + extent.Clusters);
+        for (const FileExtent& extent : named.Find->Record.Extents) {
+            if (complete)
+                c_.Taken.Add(extent.FirstCluster, extent.FirstCluster + extent.Clusters);
+            else
+                c_.Taken.AddGuessed(extent.FirstCluster, extent.FirstCluster + extent.Clusters);
+        }
+        if (!complete && !named.Find->Record.Extents.empty())
+            c_.Taken.Add(named.FirstCluster, named.FirstCluster + 1);
         c_.Record(std::move(*named.Find), named.Decoded);
     }
 
-    // Whether a find already holds a cluster of the first bytes bytes of the extents.
+    // Whether a find surely holds a cluster of the first bytes bytes of the extents: the file
+    // could then not be recorded whatever its grade.
     bool ExtentsTaken(const std::vector<FileExtent>& extents, std::uint64_t bytes) const
     {
         std::uint64_t needed = ClustersFor(std::min(bytes, ThoroughPictureCap), c_.Space.ClusterBytes());
@@ -522,7 +534,7 @@ private:
             if (needed == 0)
                 break;
             const std::uint64_t count = std::min<std::uint64_t>(extent.Clusters, needed);
-            if (c_.Taken.Overlaps(extent.FirstCluster, extent.FirstCluster + count))
+            if (c_.Taken.SurelyOverlaps(extent.FirstCluster, extent.FirstCluster + count))
                 return true;
             needed -= count;
         }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -120,6 +121,28 @@ TEST(CliThoroughRestore, NeverReplacesAFileButNumbersTheName)
     EXPECT_EQ(ReadFileText(folder + "/" + name), "mine");
     EXPECT_EQ(ReadFileBytes(folder + "/Urlaub – Sonnenuntergang (2).jpg"),
               ReadFileBytes(ThoroughVolumeFolder() + "/pictures/fat16_c2k/" + name));
+}
+
+// A damaged photo's extent, guessed from its size, runs over a whole photo whose own entry
+// survives: the whole one still comes back, on one thread and on several.
+TEST(CliThoroughOverlap, AWholePhotoUnderADamagedOnesGuessIsKept)
+{
+    const std::string image = (WorkDir() / "overlap.img").string();
+    const std::string command = "/usr/bin/python3 " + std::string(QUILLORY_FIXTURE_DIR) + "/make_overlap_volume.py '" + image + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    const CliResult found = RunCli({"find", image, "--thorough", "--jobs", "1"});
+    ASSERT_EQ(found.ExitCode, 0) << found.Err;
+    EXPECT_EQ(RunCli({"find", image, "--thorough", "--jobs", "3"}).Out, found.Out);
+    std::map<std::string, std::string> grades;
+    for (const auto& line : TabColumns(found.Out))
+        grades[line.at(6)] = line.at(5);
+    EXPECT_EQ(grades["IMG_0003.JPG"], "complete") << found.Out;
+    EXPECT_EQ(grades["_MG_0101.JPG"], "damaged") << found.Out;
+
+    const std::string folder = FreshFolder("overlap");
+    ASSERT_EQ(RunCli({"restore", image, "--to", folder, "--thorough"}).ExitCode, 0);
+    EXPECT_EQ(ReadFileBytes(folder + "/IMG_0003.JPG"), ReadFileBytes(image + ".d/IMG_0003.JPG"));
 }
 
 TEST(CliThoroughUsage, RefusesARepeatedOption)

@@ -78,6 +78,8 @@ public:
         return space_.Free(number) && !(taken_ && taken_->Contains(number));
     }
 
+    std::uint64_t UsableEnd() const override { return maxClusters_; }
+
 private:
     // The clusters [Index * pieceClusters_, End) of the area.
     struct Piece {

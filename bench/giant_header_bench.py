@@ -49,7 +49,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--size", type=int, default=128)
     parser.add_argument("--cluster", type=int, default=4096)
-    parser.add_argument("--kinds", default="jpeg,jpegcut,progressive,progressivecut,png,gif")
+    parser.add_argument("--kinds", default="jpeg,jpegcut,progressive,progressivecut,png,gif,gifwide,gifframe")
     parser.add_argument("--limit", type=float, default=1800)
     parser.add_argument("cli")
     options = parser.parse_args()

@@ -35,6 +35,10 @@ constexpr std::uint64_t ReadChunkBytes = ReadWindow::PieceBytes;
 // threads read them again from the volume, a piece at a time).
 constexpr std::uint64_t PendingGradeBytes = std::uint64_t{16} << 20;
 
+// The work thrown away by going back after a picture that did not grade is kept under this
+// share of what the walk of one thread spent: past it the walk waits for each grade.
+constexpr std::uint64_t SpeculationShare = 8;
+
 class CarvingWalk {
 public:
     explicit CarvingWalk(ThoroughContext& context) : c_(context), window_(context.Volume, context.Space) {}
@@ -44,6 +48,7 @@ public:
         budget_.Earn(std::min(CarvingHeadStartBytes, WorkPerFreeByte * c_.Work.FreeBytes));
         Walk();
         c_.Work.Carving = budget_.Spent();
+        c_.Work.Speculated = speculated_;
     }
 
 private:
@@ -75,8 +80,14 @@ private:
                         break;
                     Settle(*grade);
                 }
-                if (GradingFull() && !SettleOldest())
+                if (settleNow_) {
+                    settleNow_ = false;
+                    while (pendingCount_ > 0)
+                        if (!SettleOldest())
+                            return;
+                } else if (GradingFull() && !SettleOldest()) {
                     return;
+                }
             }
             if (pendingCount_ == 0 || !SettleOldest())
                 return;
@@ -124,7 +135,10 @@ private:
         std::uint64_t Length;
         std::uint64_t MovedOn;
         WorkBudget Budget;          // as it was once the candidate was paid for
-        std::uint64_t WindowEnd;    // where the window ended once it was followed
+        std::uint64_t WindowEnd;    // where the window and the measured run ended once it was followed
+        std::uint64_t RunEnd;
+        std::uint64_t Follows;      // pictures followed before it, itself included
+        std::uint64_t WindowRead;   // bytes the window had read by then
     };
 
     struct CarvedGrade {
@@ -173,6 +187,7 @@ private:
         const auto kind = ThoroughSignature(window_.Cluster(cluster));
         if (!kind)
             return 1;
+        ++follows_;
         const Followed followed = Follow(*kind, cluster);
         if (followed.Length == 0)
             return 1;
@@ -181,13 +196,18 @@ private:
         const std::uint64_t movedOn = followed.EndUnknown ? 1 : ClustersFor(followed.Length, clusterBytes);
 
         budget_.Spend(followed.Length);
-        if (grading_) {
+        // Graded here, as without threads, once going back has thrown away more than its share
+        // of the work: the walk then waits for each grade anyway.
+        const bool guess = speculated_ <= budget_.Spent() / SpeculationShare;
+        if (grading_ && (guess || pendingCount_ > 0)) {
             // Graded on the threads while the walk goes on as if it grades; should it not, the
             // walk comes back to the cluster after it.
             ++pendingCount_;
             pendingBytes_ += followed.Length;
             pendingStarts_.push_back(cluster);
-            const CarvedCandidate candidate{*kind, cluster, followed.Length, movedOn, budget_, window_.End()};
+            settleNow_ = !guess;
+            const CarvedCandidate candidate{*kind,          cluster, followed.Length, movedOn,           budget_,
+                                            window_.End(), runEnd_, follows_,        window_.BytesRead()};
             grading_->Give([candidate, &volume = c_.Volume, endFound = followed.EndFound,
                             shown = c_.Finds.ShowsPictures()](PictureObjects& pictures) {
                 CarvedGrade grade{candidate, std::nullopt, {}};
@@ -341,21 +361,31 @@ private:
         pendingStarts_.pop_front();
         // The fragments are sought with the budget the walk of one thread had at the candidate.
         WorkBudget then = candidate.Budget;
-        std::uint64_t movedOn = 1;
-        if (const auto fragments = Fragments(candidate.Kind, candidate.Cluster, grade.Graded, c_.Finds.Pictures(), then)) {
-            movedOn = *fragments;
-        } else {
-            // The walk went on without the search: it pays for it now.
-            budget_.Spend(then.Spent() - candidate.Budget.Spent());
-            if (grade.Graded) {
-                RecordCarved(candidate.Kind, candidate.Cluster, candidate.Length, *grade.Graded, grade.Decoded);
-                return;
-            }
-            if (candidate.MovedOn == 1)
-                return;
+        const auto fragments = Fragments(candidate.Kind, candidate.Cluster, grade.Graded, c_.Finds.Pictures(), then);
+        if (fragments) {
+            GoBack(candidate, then, *fragments, candidate.Cluster + *fragments);
+            return;
         }
-        // Back to the walk of one thread: the work given since is undone, and the candidate
-        // moved the walk on by its first fragment, or by one cluster.
+        if (grade.Graded)
+            RecordCarved(candidate.Kind, candidate.Cluster, candidate.Length, *grade.Graded, grade.Decoded);
+        const std::uint64_t movedOn = grade.Graded ? candidate.MovedOn : 1;
+        // The walk went on without the search and pays for it now; a picture it followed since
+        // had less to spend on one thread, so it is followed again.
+        const std::uint64_t searched = then.Spent() - candidate.Budget.Spent();
+        if (movedOn == candidate.MovedOn && (searched == 0 || follows_ == candidate.Follows)) {
+            budget_.Spend(searched);
+            return;
+        }
+        GoBack(candidate, then, movedOn, candidate.RunEnd);
+    }
+
+    // Back to the walk of one thread as it was once the candidate moved it on by movedOn (its
+    // first fragment, one cluster, or its length): its budget, window and measured run then, with
+    // the work given since thrown away.
+    void GoBack(const CarvedCandidate& candidate, const WorkBudget& then, std::uint64_t movedOn, std::uint64_t runEnd)
+    {
+        speculated_ += budget_.Spent() - candidate.Budget.Spent() + window_.BytesRead() - candidate.WindowRead +
+                       ReadWindow::AgainBytes;
         budget_ = then;
         Passed(movedOn);
         grading_->DropAll();
@@ -363,8 +393,8 @@ private:
         pendingBytes_ = 0;
         walkAt_ = candidate.Cluster + movedOn;
         pendingStarts_.clear();
-        runEnd_ = walkAt_;       // measured afresh from there
-        window_.Reset(walkAt_);  // read afresh from there
+        runEnd_ = runEnd;
+        window_.Restore(std::min(walkAt_, candidate.WindowEnd), candidate.WindowEnd);
     }
 
     ThoroughContext& c_;
@@ -381,6 +411,9 @@ private:
     std::size_t pendingCount_ = 0;
     std::uint64_t pendingBytes_ = 0;
     std::deque<std::uint64_t> pendingStarts_;   // the first cluster of each, oldest first
+    bool settleNow_ = false;          // the walk waits for every grade before it goes on
+    std::uint64_t follows_ = 0;       // pictures followed so far
+    std::uint64_t speculated_ = 0;    // work thrown away by going back
     WorkBudget budget_;
 };
 

@@ -36,6 +36,9 @@ public:
 
     int At(std::uint64_t offset) override
     {
+        // The walks ask byte after byte: the piece that gave the last byte gives nearly every one.
+        if (last_ && offset - lastFrom_ < lastBytes_)
+            return last_->Bytes[static_cast<std::size_t>(offset - lastFrom_)];
         const std::uint64_t cluster = offset / space_.ClusterBytes();
         const std::uint64_t index = cluster / pieceClusters_;
         Piece* piece = Held(index, cluster);
@@ -45,7 +48,10 @@ public:
             if (!ReadPiece(*piece, index, std::min(have_, (index + 1) * pieceClusters_)))
                 return -1;
         }
-        return piece->Bytes[static_cast<std::size_t>(offset - index * pieceClusters_ * space_.ClusterBytes())];
+        last_ = piece;
+        lastFrom_ = index * pieceClusters_ * space_.ClusterBytes();
+        lastBytes_ = (piece->End - index * pieceClusters_) * space_.ClusterBytes();
+        return piece->Bytes[static_cast<std::size_t>(offset - lastFrom_)];
     }
 
     // Every cluster added is read, so that an unreadable one anywhere adds none of them.
@@ -78,6 +84,8 @@ public:
         return space_.Free(number) && !(taken_ && taken_->Contains(number));
     }
 
+    std::uint64_t UsableEnd() const override { return maxClusters_; }
+
 private:
     // The clusters [Index * pieceClusters_, End) of the area.
     struct Piece {
@@ -97,6 +105,8 @@ private:
     bool ReadPiece(Piece& piece, std::uint64_t index, std::uint64_t end)
     {
         const std::uint64_t from = index * pieceClusters_;
+        if (&piece == last_)
+            last_ = nullptr;
         piece.Index = ~std::uint64_t{0};
         if (end <= from)
             return false;
@@ -118,6 +128,9 @@ private:
     std::uint64_t have_ = 0;   // clusters read so far
     std::array<Piece, HeldPieces> pieces_;
     std::size_t oldest_ = 0;
+    const Piece* last_ = nullptr;   // the piece At read last, holding lastBytes_ bytes from lastFrom_
+    std::uint64_t lastFrom_ = 0;
+    std::uint64_t lastBytes_ = 0;
 };
 
 } // namespace

@@ -13,6 +13,7 @@ bool ReadWindow::ReadHeld(std::uint64_t first, std::uint64_t count)
     } catch (...) {
         return false;
     }
+    bytesRead_ += bytes;
     if (!volume_.ReadVolumeSectors(space_.Sector(first), held_.data(), static_cast<std::int32_t>(bytes)))
         return false;
     heldEnd_ = first + count;

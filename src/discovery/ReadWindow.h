@@ -37,6 +37,17 @@ public:
     // Forgets the clusters before cluster, which must be covered.
     void DropBefore(std::uint64_t cluster) { first_ = cluster; }
 
+    // Covers [first, end) again, as it did before: those clusters were all read then. The piece
+    // held stays, being the volume's bytes wherever it lies.
+    void Restore(std::uint64_t first, std::uint64_t end)
+    {
+        first_ = first;
+        end_ = end;
+    }
+
+    // Bytes read from the volume so far.
+    std::uint64_t BytesRead() const { return bytesRead_; }
+
     // Reads count more clusters after End(), a piece at a time. False (nothing added) when a read
     // fails.
     bool Extend(std::uint64_t count);
@@ -57,4 +68,5 @@ private:
     FillableBuffer<std::uint8_t> held_;   // the clusters [heldFirst_, heldEnd_)
     std::uint64_t heldFirst_ = 0;
     std::uint64_t heldEnd_ = 0;
+    std::uint64_t bytesRead_ = 0;
 };

@@ -183,9 +183,12 @@ std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& boun
         const std::uint64_t firstNext = lastFirst + (std::max(last.Carried, lastStart) - lastStart) / clusterBytes;
         // Once a split carried on, a few more tries look for one that goes further; the rest of
         // the budget stays for the fragments after it.
+        // Past the area's end nothing is usable: a small area (a small budget) is not looked
+        // through cluster by cluster to the largest gap.
         std::uint32_t triesLeft = bounds.MaxTries;
+        const std::uint64_t nextEnd = std::min(firstNext + maxGap + 1, area.UsableEnd());
         for (std::uint64_t next = std::max<std::uint64_t>(firstNext, lastFirst + 1);
-             next <= firstNext + maxGap && tries < bounds.MaxTries && triesLeft > 0 && farTries < 4; ++next) {
+             next < nextEnd && tries < bounds.MaxTries && triesLeft > 0 && farTries < 4; ++next) {
             if (!area.Usable(next))
                 continue;
             for (const auto& [split, stateIndex] : boundaries) {

@@ -20,6 +20,8 @@ public:
     // Whether cluster (counted from the area's first) may hold a later fragment of the picture:
     // free, and not claimed by another find.
     virtual bool Usable(std::uint64_t cluster) const = 0;
+    // No cluster from this one on is Usable: the area may never read that far.
+    virtual std::uint64_t UsableEnd() const { return ~std::uint64_t{0}; }
 };
 
 // A run of the area's clusters that the picture takes, in order; the last runs on to where the

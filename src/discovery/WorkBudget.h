@@ -21,8 +21,8 @@ inline constexpr std::uint64_t CarvingHeadStartBytes = std::uint64_t{128} << 20;
 // picture carved from a file's first cluster), the carving walk its head start and
 // WorkPerFreeByte per free byte it passes, and three clusters more, which a candidate may walk
 // and decode ahead of what it earns.
-// (On threads a walk that goes back after a picture that did not grade redoes what it had
-// walked since; that is at most twice the threads' candidates more, not counted here.)
+// (On threads the walk goes on past a picture before it is graded, and goes back when it did not
+// grade: what it threw away is kept to an eighth of the walk's own work, and one going back, more.)
 inline constexpr std::uint64_t MostWorkPerFreeByte = 4 * WorkPerFreeByte + 3;
 
 // What the two passes did, in bytes; for the tests and the fuzzer.
@@ -30,6 +30,7 @@ struct ThoroughWork {
     std::uint64_t FreeBytes = 0;
     std::uint64_t Named = 0;
     std::uint64_t Carving = 0;
+    std::uint64_t Speculated = 0;   // walked, read and graded on threads ahead of a picture, then thrown away
 };
 
 // The free bytes of space: the clusters it marks free times their size.

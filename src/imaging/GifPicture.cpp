@@ -316,14 +316,27 @@ constexpr std::uint64_t FullScreenPixels = std::uint64_t{1} << 20;
 // would cost what the header claims, not what the bytes hold. For a small view (minimumSide > 0)
 // a screen larger than a megapixel and more than four times its first frame (whose pixels its
 // data bounds) is therefore drawn at every step-th pixel, the step as large as keeps both sides
-// at least minimumSide. Any other screen is drawn in full.
+// at least minimumSide, and larger still where that would draw more than a megapixel: a long,
+// low screen (65535x100), whose every row the views read. Any other screen is drawn in full.
 int ScreenStep(int width, int height, const GifFrame& frame, int minimumSide)
 {
     const std::uint64_t screen = std::uint64_t(width) * std::uint64_t(height);
     const std::uint64_t covered = std::uint64_t(frame.Width) * std::uint64_t(frame.Height);
     if (minimumSide <= 0 || screen <= FullScreenPixels || screen <= 4 * covered)
         return 1;
-    return std::max(1, std::min(width, height) / minimumSide);
+    int step = std::max(1, std::min(width, height) / minimumSide);
+    if (step == 1) {
+        // Kept at full size, the screen is drawn in the rows the views read only.
+        const std::vector<bool> shown = RowsShown(width, height, ThumbnailSide, LatestFindViewSide);
+        const auto rows = static_cast<std::uint64_t>(std::count(shown.begin(), shown.end(), true));
+        if (rows * std::uint64_t(width) <= FullScreenPixels)
+            return 1;
+        step = 2;
+    }
+    const auto drawn = [&](int s) { return std::uint64_t((width + s - 1) / s) * std::uint64_t((height + s - 1) / s); };
+    while (drawn(step) > FullScreenPixels)
+        ++step;
+    return step;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // quillory-cli on a volume whose every free cluster starts a tiny picture whose header claims a
 // giant frame (tests/fixtures/make_giant_header_volume.py): the real pictures among them are
-// found in both modes, JPEG and PNG claims that their bytes cannot hold are dropped, and a GIF
-// screen that is mostly background is a find of its claimed size. How long it takes is shown by
+// found in both modes, JPEG, PNG and GIF frame claims that their bytes cannot hold are dropped, and
+// a GIF screen that is mostly background (however wide) is a find of its claimed size. How long it takes is shown by
 // bench/giant_header_bench.py.
 #include "support/Commands.h"
 #include "support/Files.h"
@@ -22,7 +22,7 @@ const std::string& GiantVolume()
     static const std::string image = [] {
         const std::string path = (WorkDir() / "giant_headers.img").string();
         const std::string command = "/usr/bin/python3 " + std::string(QUILLORY_FIXTURE_DIR) +
-                                    "/make_giant_header_volume.py '" + path + "' 4 512 jpeg,progressive,png,gif";
+                                    "/make_giant_header_volume.py '" + path + "' 4 512 jpeg,progressive,png,gif,gifwide,gifframe";
         if (std::system(command.c_str()) != 0)
             ADD_FAILURE() << "could not build " << path;
         return path;
@@ -62,10 +62,10 @@ TEST(GiantHeaders, RealPicturesAreFoundAndClaimsTheirBytesCannotHoldAreNot)
             finds.erase(found);
         }
         // What is left are the GIF screens around one pixel, whole pictures of their kind.
-        EXPECT_GT(finds.size(), thorough ? 1500u : 30u);
+        EXPECT_GT(finds.size(), thorough ? 2000u : 30u);
         for (const auto& [at, find] : finds) {
             ASSERT_EQ(find.Section, "Gif") << "cluster " << at;
-            EXPECT_EQ(find.Size, "8192x8192") << at;
+            EXPECT_TRUE(find.Size == "8192x8192" || find.Size == "65535x1024") << at << ": " << find.Size;
             if (thorough) {
                 EXPECT_EQ(find.Grade, "complete") << at;
             }

@@ -6,12 +6,12 @@
 // it takes is shown by bench/hostile_bench.py.
 #include "support/Commands.h"
 #include "support/Files.h"
+#include "support/HostileVolumes.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -19,16 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace hostile_walk {
-
-std::string HostileVolume(const std::string& name, const std::string& which, const std::string& size, int cluster)
-{
-    const std::string path = (WorkDir() / (name + ".img")).string();
-    const std::string command = "/usr/bin/python3 " + std::string(QUILLORY_FIXTURE_DIR) + "/make_hostile_volume.py '" +
-                                path + "' " + which + " " + size + " " + std::to_string(cluster);
-    if (std::system(command.c_str()) != 0)
-        ADD_FAILURE() << "could not build " << path;
-    return path;
-}
 
 // A folder of its own inside a fresh one, so that anything written beside it shows.
 std::string RestoreFolder(const std::string& name)

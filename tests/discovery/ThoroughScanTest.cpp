@@ -5,6 +5,7 @@
 #include "discovery/FindGrade.h"
 #include "discovery/ThoroughFinds.h"
 #include "support/Files.h"
+#include "support/HostileVolumes.h"
 #include "support/PngChunks.h"
 #include "support/RecordingHost.h"
 #include "support/Scratch.h"
@@ -40,12 +41,12 @@ std::size_t RecordCount(const FoundImages& finds)
     return count;
 }
 
-// Every find of a thorough scan of volume, one line each.
-std::string ThoroughListing(const OpenVolume& volume, int jobs)
+// Every find of a thorough scan of volume, one line each; work, when given, gets what it did.
+std::string ThoroughListing(const OpenVolume& volume, int jobs, ThoroughWork* work = nullptr)
 {
     FoundImages finds("");
     RecordingHost host;
-    RunThoroughFind(volume, host, finds, jobs);
+    RunThoroughFind(volume, host, finds, jobs, work);
     std::ostringstream out;
     for (ImageKind kind : AllImageKinds)
         for (const FoundEntry* entry : EntriesOf(finds, kind)) {
@@ -179,6 +180,30 @@ TEST(ThoroughScan, CarvedPicturesGradedOnThreadsAreTheFindsOfOneThread)
     EXPECT_NE(listing.find(found), std::string::npos) << listing;
     for (int jobs : {2, 3})
         EXPECT_EQ(ThoroughListing(*volume, jobs), listing) << jobs << " threads";
+}
+
+// Where every cluster starts a picture that runs on into the next, the walk on threads, which
+// moves on past each picture as if it grades, guesses wrong at every cluster. It finds what one
+// thread finds with one thread's budget, and throws away a small share of that work at most.
+TEST(ThoroughScan, ThreadsGuessingWrongEverywhereDoTheWorkOfOneThread)
+{
+    for (const char* kind : {"jpeg", "png", "gif"}) {
+        SCOPED_TRACE(kind);
+        const std::optional<OpenVolume> volume =
+            PrepareImage(HostileVolume(std::string("bridges_") + kind, std::string("bridges-") + kind, "4", 512));
+        ASSERT_TRUE(volume.has_value());
+        ThoroughWork one;
+        const std::string listing = ThoroughListing(*volume, 1, &one);
+        EXPECT_GT(std::count(listing.begin(), listing.end(), '\n'), 5);
+        EXPECT_EQ(one.Speculated, 0u);
+        for (int jobs : {2, 3}) {
+            ThoroughWork work;
+            EXPECT_EQ(ThoroughListing(*volume, jobs, &work), listing) << jobs << " threads";
+            EXPECT_EQ(work.Carving, one.Carving) << jobs << " threads";
+            EXPECT_GT(work.Speculated, 0u) << jobs << " threads";
+            EXPECT_LE(work.Speculated, one.Carving / 4) << jobs << " threads";
+        }
+    }
 }
 
 } // namespace

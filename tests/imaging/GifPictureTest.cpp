@@ -297,47 +297,53 @@ TEST(GifPicture, FrameLargerThanItsDataIsTurnedAwayUndecoded)
     }
 }
 
-// A screen of side x side around one black pixel at its top left corner (two colours, LZW code
-// size 2: a clear code, the pixel, the end code, three bits each).
-Bytes OnePixelOnAScreen(int side)
+// A screen of width x height around one black pixel at its top left corner (two colours, LZW
+// code size 2: a clear code, the pixel, the end code, three bits each).
+Bytes OnePixelOnAScreen(int width, int height)
 {
-    const auto lo = static_cast<std::uint8_t>(side), hi = static_cast<std::uint8_t>(side >> 8);
-    return {'G', 'I', 'F', '8', '9', 'a', lo, hi, lo, hi, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+    const auto lo = [](int v) { return static_cast<std::uint8_t>(v); };
+    const auto hi = [](int v) { return static_cast<std::uint8_t>(v >> 8); };
+    return {'G', 'I', 'F', '8', '9', 'a', lo(width), hi(width), lo(height), hi(height), 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
             0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x00, 0x02, 2, 0x44, 0x01, 0, 0x3B};
 }
 
 // A few bytes can claim a screen of 64 Mi pixels: a small view of a screen that is mostly
-// background samples it, at a cost that follows the frame; a screen of up to a megapixel, or one
-// its frame covers, is drawn in full as always.
+// background samples it, at a cost that follows the frame, and a long, low one (whose every row
+// the views read) more coarsely; a screen of up to a megapixel, or one its frame covers, is drawn
+// in full as always, as is a tall, narrow one in the rows the views read.
 TEST(GifPicture, ScreenMostlyBackgroundIsSampledForASmallView)
 {
     struct Case {
-        int side;
+        int width, height;
         int minimumSide;
-        int pixelSide;
+        int pixelWidth, pixelHeight;
     };
-    const Case cases[] = {{8192, 100, 102}, {8192, 1000, 1024}, {1024, 100, 1024}, {1500, 0, 1500}};
+    const Case cases[] = {{8192, 8192, 100, 102, 102},     {8192, 8192, 1000, 1024, 1024},
+                          {1024, 1024, 100, 1024, 1024},   {1500, 1500, 0, 1500, 1500},
+                          {65535, 100, 100, 21845, 34},    {65535, 1024, 100, 6554, 103},
+                          {100, 65535, 100, 100, 65535},   {65535, 16, 100, 65535, 16}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.side) + " for a view of " + std::to_string(c.minimumSide));
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " for a view of " +
+                     std::to_string(c.minimumSide));
         GifPicture picture;
-        ASSERT_TRUE(Load(picture, OnePixelOnAScreen(c.side)));
+        ASSERT_TRUE(Load(picture, OnePixelOnAScreen(c.width, c.height)));
         PixelBitmap bitmap;
         ASSERT_TRUE(picture.ToBitmap(bitmap, c.minimumSide));
-        EXPECT_EQ(bitmap.Width, c.side);
-        EXPECT_EQ(bitmap.Height, c.side);
-        EXPECT_EQ(bitmap.PixelWidth, c.pixelSide);
-        EXPECT_EQ(bitmap.PixelHeight, c.pixelSide);
-        ASSERT_EQ(bitmap.Pixels.size(), std::size_t(c.pixelSide) * std::size_t(c.pixelSide));
-        if (c.minimumSide > 0 && c.pixelSide == c.side) {
+        EXPECT_EQ(bitmap.Width, c.width);
+        EXPECT_EQ(bitmap.Height, c.height);
+        EXPECT_EQ(bitmap.PixelWidth, c.pixelWidth);
+        EXPECT_EQ(bitmap.PixelHeight, c.pixelHeight);
+        ASSERT_EQ(bitmap.Pixels.size(), std::size_t(c.pixelWidth) * std::size_t(c.pixelHeight));
+        if (c.minimumSide > 0 && c.pixelWidth == c.width) {
             // Kept at full size for a small view: drawn only in the rows the views read.
-            const std::vector<bool> shown = RowsShown(c.side, c.side, ThumbnailSide, LatestFindViewSide);
-            for (int y = 0; y < c.side; ++y) {
-                const auto row = bitmap.Pixels.begin() + std::ptrdiff_t{y} * c.side;
+            const std::vector<bool> shown = RowsShown(c.width, c.height, ThumbnailSide, LatestFindViewSide);
+            for (int y = 0; y < c.height; ++y) {
+                const auto row = bitmap.Pixels.begin() + std::ptrdiff_t{y} * c.width;
                 const std::uint32_t rest = shown[y] ? 0xFFFFFFFFu : 0u;
                 if (y == 0 && shown[y])
                     EXPECT_EQ(row[0], 0xFF000000u);
-                ASSERT_EQ(std::count(row + (y == 0 && shown[y] ? 1 : 0), row + c.side, rest),
-                          c.side - (y == 0 && shown[y] ? 1 : 0))
+                ASSERT_EQ(std::count(row + (y == 0 && shown[y] ? 1 : 0), row + c.width, rest),
+                          c.width - (y == 0 && shown[y] ? 1 : 0))
                     << "row " << y;
             }
             continue;

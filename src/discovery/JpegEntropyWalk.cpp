@@ -9,6 +9,7 @@ constexpr std::uint8_t Eoi = 0xD9;
 constexpr std::uint8_t Sos = 0xDA;
 constexpr std::uint8_t Dht = 0xC4;
 constexpr std::uint8_t Dri = 0xDD;
+constexpr std::uint8_t Dqt = 0xDB;
 constexpr std::uint8_t Rst0 = 0xD0;
 
 JpegWalkResult Result(JpegWalkEnd end, std::uint64_t position)
@@ -58,12 +59,16 @@ public:
         return static_cast<int>((state_.Bits >> state_.BitCount) & 1u);
     }
 
-    // count raw bits; false at a marker or past the bytes.
-    bool Skip(int count)
+    // count raw bits as a number; false at a marker or past the bytes.
+    bool Read(int count, std::int32_t& value)
     {
-        for (int i = 0; i < count; ++i)
-            if (Bit() < 0)
+        value = 0;
+        for (int i = 0; i < count; ++i) {
+            const int bit = Bit();
+            if (bit < 0)
                 return false;
+            value = value << 1 | bit;
+        }
         return true;
     }
 
@@ -135,6 +140,26 @@ bool JpegEntropyWalk::ReadTables(SplicedBytes& bytes, std::uint64_t at, std::uin
     return true;
 }
 
+bool JpegEntropyWalk::ReadQuantizers(SplicedBytes& bytes, std::uint64_t at, std::uint64_t length)
+{
+    const std::uint64_t end = at + length;
+    while (at < end) {
+        const int precisionAndId = bytes.At(at);
+        if (precisionAndId < 0 || (precisionAndId >> 4) > 1 || (precisionAndId & 15) > 3)
+            return false;
+        const bool wide = (precisionAndId >> 4) == 1;
+        const std::uint64_t size = 1 + (wide ? 128 : 64);
+        if (at + size > end)
+            return false;
+        const int dc = wide ? Word(bytes, at + 1) : bytes.At(at + 1);
+        if (dc < 0)
+            return false;
+        dcQuantizers_[static_cast<std::size_t>(precisionAndId & 15)] = static_cast<std::uint16_t>(dc);
+        at += size;
+    }
+    return true;
+}
+
 bool JpegEntropyWalk::ReadScanHeader(SplicedBytes& bytes, std::uint64_t at, std::uint64_t length,
                                      JpegWalkState& state) const
 {
@@ -164,18 +189,23 @@ bool JpegEntropyWalk::ReadScanHeader(SplicedBytes& bytes, std::uint64_t at, std:
         const int unitBlocks = count == 1 ? 1 : component.H * component.V;
         if (state.BlocksPerMcu + unitBlocks > static_cast<int>(state.BlockTables.size()))
             return false;
-        for (int b = 0; b < unitBlocks; ++b)
+        for (int b = 0; b < unitBlocks; ++b) {
+            state.BlockComponents[static_cast<std::size_t>(state.BlocksPerMcu)] = static_cast<std::uint8_t>(i);
             state.BlockTables[static_cast<std::size_t>(state.BlocksPerMcu++)] = static_cast<std::uint8_t>(dc << 4 | ac);
+        }
+        state.DcScale[static_cast<std::size_t>(i)] = dcQuantizers_[static_cast<std::size_t>(component.Quant)];
         if (count == 1) {
             const std::uint64_t w = (std::uint64_t{width_} * static_cast<unsigned>(component.H) + static_cast<unsigned>(maxH_) - 1) / static_cast<unsigned>(maxH_);
             const std::uint64_t h = (std::uint64_t{height_} * static_cast<unsigned>(component.V) + static_cast<unsigned>(maxV_) - 1) / static_cast<unsigned>(maxV_);
             blocks = ((w + 7) / 8) * ((h + 7) / 8);
+            state.McusPerRow = static_cast<std::uint32_t>((w + 7) / 8);
         }
     }
     if (count > 1) {
         const std::uint64_t unitWidth = 8 * static_cast<std::uint64_t>(maxH_);
         const std::uint64_t unitHeight = 8 * static_cast<std::uint64_t>(maxV_);
         blocks = ((width_ + unitWidth - 1) / unitWidth) * ((height_ + unitHeight - 1) / unitHeight);
+        state.McusPerRow = static_cast<std::uint32_t>((width_ + unitWidth - 1) / unitWidth);
     }
     // Baseline sequential only: the whole spectrum, no successive approximation.
     const int spectralStart = bytes.At(at + 1 + 2 * static_cast<std::uint64_t>(count));
@@ -184,6 +214,8 @@ bool JpegEntropyWalk::ReadScanHeader(SplicedBytes& bytes, std::uint64_t at, std:
         return false;
     state.McuCount = blocks;
     state.Mcu = 0;
+    ++state.Scan;
+    state.Dc = {};
     state.NextRestart = 0;
     state.RestartInterval = restartInterval_;
     state.Bits = 0;
@@ -240,7 +272,9 @@ JpegWalkResult JpegEntropyWalk::ToNextScan(SplicedBytes& bytes, JpegWalkState& s
                     const int sampling = bytes.At(body + 7 + 3 * static_cast<std::uint64_t>(i));
                     component.H = sampling >> 4;
                     component.V = sampling & 15;
-                    sound = component.H >= 1 && component.H <= 4 && component.V >= 1 && component.V <= 4;
+                    component.Quant = bytes.At(body + 8 + 3 * static_cast<std::uint64_t>(i));
+                    sound = component.H >= 1 && component.H <= 4 && component.V >= 1 && component.V <= 4 &&
+                            component.Quant >= 0 && component.Quant <= 3;
                     maxH_ = std::max(maxH_, component.H);
                     maxV_ = std::max(maxV_, component.V);
                 }
@@ -250,6 +284,8 @@ JpegWalkResult JpegEntropyWalk::ToNextScan(SplicedBytes& bytes, JpegWalkState& s
             sound = false;   // progressive, lossless, arithmetic: not followed
         } else if (code == Dht) {
             sound = ReadTables(bytes, body, bodyLength);
+        } else if (code == Dqt) {
+            sound = ReadQuantizers(bytes, body, bodyLength);
         } else if (code == Dri) {
             sound = bodyLength == 2;
             restartInterval_ = static_cast<std::uint32_t>(Word(bytes, body));
@@ -268,15 +304,15 @@ JpegWalkResult JpegEntropyWalk::ToNextScan(SplicedBytes& bytes, JpegWalkState& s
 }
 
 JpegWalkResult JpegEntropyWalk::Run(SplicedBytes& bytes, JpegWalkState& state, std::optional<std::uint64_t> stopAt,
-                                    const std::function<void(const JpegWalkState&)>& atMcu) const
+                                    const std::function<bool(const JpegWalkState&)>& atMcu) const
 {
     JpegEntropyWalk walk = *this;
     for (;;) {
         while (state.Mcu < state.McuCount) {
             if (stopAt && state.Position >= *stopAt)
                 return Result(JpegWalkEnd::Stopped, state.Position);
-            if (atMcu)
-                atMcu(state);
+            if (atMcu && !atMcu(state))
+                return Result(JpegWalkEnd::Damage, state.Position);
             BitReader reader(bytes, state);
             for (int block = 0; block < state.BlocksPerMcu; ++block) {
                 const std::uint8_t tables = state.BlockTables[static_cast<std::size_t>(block)];
@@ -301,7 +337,8 @@ JpegWalkResult JpegEntropyWalk::Run(SplicedBytes& bytes, JpegWalkState& state, s
                         return Result(JpegWalkEnd::Damage, state.Position);
                     const int symbol = table.Values[static_cast<std::size_t>(index)];
                     int size = 0;
-                    if (k == 0) {
+                    const bool dc = k == 0;
+                    if (dc) {
                         size = symbol;
                         if (size > 11)
                             return Result(JpegWalkEnd::Damage, state.Position);
@@ -319,8 +356,17 @@ JpegWalkResult JpegEntropyWalk::Run(SplicedBytes& bytes, JpegWalkState& state, s
                                 ++k;
                         }
                     }
-                    if (!reader.Skip(size))
+                    std::int32_t value = 0;
+                    if (!reader.Read(size, value))
                         return Result(reader.OutOfBytes() ? JpegWalkEnd::OutOfBytes : JpegWalkEnd::Damage, state.Position);
+                    if (dc && size > 0) {
+                        // The difference from the last DC of the component, sign-extended.
+                        if (value < (1 << (size - 1)))
+                            value -= (1 << size) - 1;
+                        // Bounded: a hostile scan of many blocks must not overflow it.
+                        std::int32_t& last = state.Dc[state.BlockComponents[static_cast<std::size_t>(block)]];
+                        last = std::clamp(last + value, -(1 << 16), 1 << 16);
+                    }
                 }
             }
             ++state.Mcu;
@@ -342,6 +388,7 @@ JpegWalkResult JpegEntropyWalk::Run(SplicedBytes& bytes, JpegWalkState& state, s
                     return Result(JpegWalkEnd::Damage, at);
                 state.Position = at + 1;
                 state.NextRestart = (state.NextRestart + 1) % 8;
+                state.Dc = {};
             }
         }
         // The scan's data ends at a byte boundary; a marker must follow at once.

@@ -12,6 +12,9 @@
 #include <optional>
 
 // Where a walk stands at the start of a minimum coded unit: all it needs to go on from there.
+// The DC values decoded on the way give a coarse picture (one value per block) that tells
+// whether the data still shows the same scene: the codes alone often go on without a fault over
+// another photo's data.
 struct JpegWalkState {
     std::uint64_t Position = 0;     // next byte to read
     std::uint32_t Bits = 0;         // bits read ahead of Position, not yet used
@@ -24,6 +27,11 @@ struct JpegWalkState {
     int BlocksPerMcu = 0;
     std::uint64_t McuCount = 0;
     std::uint32_t RestartInterval = 0;
+    std::uint32_t Scan = 0;                       // counts the scans walked, from 1
+    std::uint32_t McusPerRow = 0;
+    std::array<std::uint8_t, 10> BlockComponents{};   // per block of a unit: the scan component
+    std::array<std::int32_t, 4> Dc{};             // per scan component: the last block's DC value
+    std::array<std::uint16_t, 4> DcScale{};       // per scan component: its DC quantizer, 0 when unknown
 };
 
 enum class JpegWalkEnd {
@@ -47,10 +55,10 @@ public:
 
     // Walks on from state until the picture ends, its data breaks, the bytes run out, or (when
     // stopAt is given) the first unit starting at or past stopAt. atMcu sees the state at each
-    // unit's start. Tables defined between scans count for this walk only. Never reads outside
-    // what bytes holds.
+    // unit's start; when it returns false the walk ends there as at damage. Tables defined
+    // between scans count for this walk only. Never reads outside what bytes holds.
     JpegWalkResult Run(SplicedBytes& bytes, JpegWalkState& state, std::optional<std::uint64_t> stopAt,
-                       const std::function<void(const JpegWalkState&)>& atMcu) const;
+                       const std::function<bool(const JpegWalkState&)>& atMcu) const;
 
 private:
     struct Table {
@@ -63,6 +71,7 @@ private:
         std::uint8_t Id = 0;
         int H = 1;
         int V = 1;
+        int Quant = 0;
     };
 
     bool ReadTables(SplicedBytes& bytes, std::uint64_t at, std::uint64_t length);
@@ -70,7 +79,10 @@ private:
     // Reads markers from state.Position to the next scan (true) or EOI.
     JpegWalkResult ToNextScan(SplicedBytes& bytes, JpegWalkState& state, bool& scan);
 
+    bool ReadQuantizers(SplicedBytes& bytes, std::uint64_t at, std::uint64_t length);
+
     std::array<Table, 8> tables_{};   // DC 0..3, AC 4..7
+    std::array<std::uint16_t, 4> dcQuantizers_{};   // per table, 0 when not defined
     std::array<Component, 4> components_{};
     int componentCount_ = 0;
     int maxH_ = 1;

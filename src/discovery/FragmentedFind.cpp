@@ -171,7 +171,11 @@ std::optional<FragmentedFind> FindFragments(const OpenVolume& volume, const Free
         }
         // Graded from the volume a piece at a time: the same bytes the area held.
         ExtentPieces pieces(volume, find.Extents, find.Length);
-        const auto graded = GradePicture(pictures, kind, pieces.Bytes(), found->EndFound, find.Decoded);
+        auto graded = GradePicture(pictures, kind, pieces.Bytes(), found->EndFound, find.Decoded);
+        // Another photo's data can decode to the end without a fault: a splice the picture's
+        // scene does not clearly go on across is no proof of the whole picture.
+        if (graded && !found->Continuous)
+            graded->Grade = FindGrade::Damaged;
         if (!graded || (contiguous && graded->Grade != FindGrade::Complete))
             return std::nullopt;
         find.Graded = *graded;

@@ -1,6 +1,7 @@
 #include "discovery/Reassembly.h"
 
 #include "discovery/JpegEntropyWalk.h"
+#include "discovery/SceneContinuity.h"
 
 #include <zlib.h>
 
@@ -24,6 +25,7 @@ struct Walked {
 class JpegWalker {
 public:
     using State = JpegWalkState;
+    using Trail = SceneContinuity;
 
     static std::optional<JpegWalker> Begin(SplicedBytes& bytes, State& state, const ReassemblyBounds& bounds)
     {
@@ -33,10 +35,25 @@ public:
         return JpegWalker(std::move(*walk), bounds.LookBackBytes);
     }
 
+    // With endAtBreak, a walk ends at the first cluster boundary after which the picture shows
+    // another scene: the picture breaks there, or at the boundary before when the units just
+    // after it still looked alike. Without, breaks are only noted in the trail.
     template <typename AtState>
-    Walked Run(SplicedBytes& bytes, State& state, std::optional<std::uint64_t> stopAt, const AtState& atState) const
+    Walked Run(SplicedBytes& bytes, State& state, Trail& trail, std::optional<std::uint64_t> stopAt,
+               const AtState& atState, bool endAtBreak) const
     {
-        const JpegWalkResult result = walk_.Run(bytes, state, stopAt, atState);
+        trail.Begin(state);
+        const JpegWalkResult result = walk_.Run(bytes, state, stopAt, [&](const State& at) {
+            atState(at);
+            return trail.See(at) || !endAtBreak;
+        });
+        if (result.End != JpegWalkEnd::Stopped)
+            trail.Finish();
+        if (endAtBreak && trail.Broken()) {
+            const std::uint64_t at = trail.BrokenAt();
+            const std::uint64_t from = at > trail.ClusterBytes() ? at - trail.ClusterBytes() : 0;
+            return {JpegWalkEnd::Damage, std::max(result.Position, at), from, at};
+        }
         // Damage shows some way after the place it starts: a wrong code can decode as a right one.
         const std::uint64_t from = result.Position > lookBack_ ? result.Position - lookBack_ : 0;
         return {result.End, result.Position, result.End == JpegWalkEnd::OutOfBytes ? result.Position : from,
@@ -55,6 +72,13 @@ public:
     struct State {
         std::uint64_t Position = 0;   // a chunk's start
     };
+    // The CRCs tell a break exactly: a splice a walk goes past is sound.
+    struct Trail {
+        explicit Trail(std::uint64_t) {}
+        Trail Branch(const State&) const { return *this; }
+        SpliceVerdict Verdict(std::uint64_t) const { return SpliceVerdict::Continuous; }
+        std::vector<std::uint64_t> Breaks() const { return {}; }
+    };
 
     static std::optional<PngWalker> Begin(SplicedBytes& bytes, State& state, const ReassemblyBounds&)
     {
@@ -67,7 +91,8 @@ public:
     }
 
     template <typename AtState>
-    Walked Run(SplicedBytes& bytes, State& state, std::optional<std::uint64_t> stopAt, const AtState& atState) const
+    Walked Run(SplicedBytes& bytes, State& state, Trail&, std::optional<std::uint64_t> stopAt, const AtState& atState,
+               bool) const
     {
         for (;;) {
             const std::uint64_t chunk = state.Position;
@@ -122,18 +147,24 @@ public:
 };
 
 // A split tried: the fragments it makes, where its walk stands and how far it went.
-template <typename State>
+template <typename Walker>
 struct Try {
     std::vector<AreaFragment> Fragments;
-    State Resume;   // the state the walk went on from at the split
-    State Reached;
+    typename Walker::State Resume;   // the state the walk went on from at the split
+    typename Walker::State Reached;
     Walked Outcome;
+    typename Walker::Trail Trail;
+    std::uint64_t Split = 0;
 };
+
+// How many boundaries where the scene changed are tried as splits besides those near the end.
+constexpr std::size_t MaxSceneSplits = 8;
 
 template <typename Walker>
 std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& bounds)
 {
     using State = typename Walker::State;
+    using Trail = typename Walker::Trail;
     const std::uint64_t clusterBytes = area.ClusterBytes();
     if (clusterBytes == 0)
         return std::nullopt;
@@ -144,6 +175,8 @@ std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& boun
     std::uint32_t tries = 0;
     Walked last;
     State resume;
+    Trail trail(clusterBytes);
+    bool continuous = true;
     SplicedBytes first(area, fragments);
     const auto walker = Walker::Begin(first, resume, bounds);
     if (!walker)
@@ -153,18 +186,27 @@ std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& boun
         SplicedBytes bytes(area, fragments);
         const std::uint64_t lastStart = bytes.LastFragmentStart();
         std::deque<State> states;
+        // The last state before each of the latest cluster boundaries: a split the picture's
+        // scene points to may lie further back than the states kept.
+        std::deque<std::pair<std::uint64_t, State>> crossed;
         State state = resume;
-        last = walker->Run(bytes, state, std::nullopt, [&](const State& at) {
+        last = walker->Run(bytes, state, trail, std::nullopt, [&](const State& at) {
+            if (!states.empty() && at.Position / clusterBytes > states.back().Position / clusterBytes) {
+                const std::uint64_t boundary = at.Position / clusterBytes * clusterBytes;
+                crossed.emplace_back(boundary, at.Position <= boundary ? at : states.back());
+                if (crossed.size() > MaxSceneSplits * 8)
+                    crossed.pop_front();
+            }
             while (states.size() > 1 && states.front().Position + keepBytes < at.Position)
                 states.pop_front();
             states.push_back(at);
-        });
+        }, false);
         if (last.End == JpegWalkEnd::Image || fragments.size() >= bounds.MaxFragments)
             break;
         // Splits at cluster boundaries in the last fragment, latest first; each goes on from the
         // last state before it.
         const std::uint64_t lastFirst = fragments.back().FirstCluster;
-        std::vector<std::pair<std::uint64_t, std::size_t>> boundaries;
+        std::vector<std::pair<std::uint64_t, State>> boundaries;
         const std::uint64_t from = std::max(last.SplitFrom, lastStart + clusterBytes);
         for (std::uint64_t split = last.Position / clusterBytes * clusterBytes; split >= from && split > lastStart;
              split -= clusterBytes) {
@@ -172,17 +214,33 @@ std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& boun
             while (before > 0 && states[before - 1].Position > split)
                 --before;
             if (before > 0)
-                boundaries.emplace_back(split, before - 1);
+                boundaries.emplace_back(split, states[before - 1]);
             if (boundaries.size() >= 64)
                 break;
         }
-        std::vector<Try<State>> carried;
+        // Then the latest boundaries where the scene changed, when further back: the codes of
+        // another photo's data can go on without a fault for many clusters.
+        const auto& breaks = trail.Breaks();
+        std::size_t scene = 0;
+        for (auto split = breaks.rbegin(); split != breaks.rend() && scene < MaxSceneSplits; ++split) {
+            if (*split <= lastStart || *split < lastStart + clusterBytes ||
+                std::any_of(boundaries.begin(), boundaries.end(), [&](const auto& b) { return b.first == *split; }))
+                continue;
+            const auto at = std::find_if(crossed.begin(), crossed.end(), [&](const auto& c) { return c.first == *split; });
+            if (at == crossed.end())
+                continue;
+            boundaries.push_back(*at);
+            ++scene;
+        }
+        std::vector<Try<Walker>> carried;
+        bool sound = false;   // a split carried on across a splice not judged doubtful
         std::size_t farTries = 0;
         // The next fragment starts past the clusters the walk read without fault: those carried
         // the picture on. Its start is tried cluster by cluster from there, each with every split.
         const std::uint64_t firstNext = lastFirst + (std::max(last.Carried, lastStart) - lastStart) / clusterBytes;
         // Once a split carried on, a few more tries look for one that goes further; the rest of
-        // the budget stays for the fragments after it.
+        // the budget stays for the fragments after it. A doubtful splice does not count: the
+        // photo's own next fragment may lie further on.
         // Past the area's end nothing is usable: a small area (a small budget) is not looked
         // through cluster by cluster to the largest gap.
         std::uint32_t triesLeft = bounds.MaxTries;
@@ -191,50 +249,67 @@ std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& boun
              next < nextEnd && tries < bounds.MaxTries && triesLeft > 0 && farTries < 4; ++next) {
             if (!area.Usable(next))
                 continue;
-            for (const auto& [split, stateIndex] : boundaries) {
+            for (const auto& [split, before] : boundaries) {
                 const std::uint64_t kept = (split - lastStart) / clusterBytes;
                 if (next <= lastFirst + kept)
                     continue;
-                if (!carried.empty() && --triesLeft == 0)
+                if (sound && --triesLeft == 0)
                     break;
-                if (carried.empty())
+                if (!sound)
                     triesLeft = bounds.TriesAfterCarried;
                 if (++tries > bounds.MaxTries)
                     break;
-                Try<State> attempt{fragments, states[stateIndex], states[stateIndex], {}};
+                Try<Walker> attempt{fragments, before, before, {}, trail.Branch(before), split};
                 attempt.Fragments.back().Clusters = kept;
                 attempt.Fragments.push_back({next, 0});
                 SplicedBytes tried(area, attempt.Fragments);
-                attempt.Outcome = walker->Run(tried, attempt.Reached, split + bounds.CheckBytes, [](const State&) {});
+                attempt.Outcome =
+                    walker->Run(tried, attempt.Reached, attempt.Trail, split + bounds.CheckBytes, [](const State&) {}, true);
                 // A fragment may be as short as one cluster: a try that walks through the first
                 // cluster after the split counts, but only one that walks CheckBytes (or to the
                 // end) ends the search.
+                const bool doubtful = attempt.Trail.Verdict(split) == SpliceVerdict::Doubtful;
                 const bool far = attempt.Outcome.End == JpegWalkEnd::Image || attempt.Outcome.End == JpegWalkEnd::Stopped;
-                if (far)
+                if (far && !doubtful)
                     ++farTries;
-                if (far || attempt.Outcome.Carried >= split + clusterBytes)
+                if (far || attempt.Outcome.Carried >= split + clusterBytes) {
+                    sound = sound || !doubtful;
                     carried.push_back(std::move(attempt));
+                }
             }
         }
         if (carried.empty())
             break;
         // Each split that carried on is walked on as far as it goes. The nearest wins unless
-        // another goes clearly further: two photos written in turns break at the same distance.
+        // another goes clearly further (two photos written in turns break at the same distance);
+        // one whose splice is doubtful only when no other carried on.
         const std::uint64_t clearly = bounds.LookBackBytes + clusterBytes;
-        const Try<State>* best = nullptr;
+        const Try<Walker>* best = nullptr;
         std::uint64_t bestReach = 0;
-        for (Try<State>& attempt : carried) {
+        int bestRank = 0;
+        SpliceVerdict bestVerdict = SpliceVerdict::Unjudged;
+        for (Try<Walker>& attempt : carried) {
             if (attempt.Outcome.End == JpegWalkEnd::Stopped) {
                 SplicedBytes tried(area, attempt.Fragments);
-                attempt.Outcome = walker->Run(tried, attempt.Reached, std::nullopt, [](const State&) {});
+                attempt.Outcome = walker->Run(tried, attempt.Reached, attempt.Trail, std::nullopt, [](const State&) {}, true);
             }
+            const SpliceVerdict verdict = attempt.Trail.Verdict(attempt.Split);
+            if (verdict == SpliceVerdict::Broken)
+                continue;
+            const int rank = verdict == SpliceVerdict::Doubtful ? 1 : 0;
             const std::uint64_t reach =
                 attempt.Outcome.End == JpegWalkEnd::Image ? ~std::uint64_t{0} : attempt.Outcome.Position;
-            if (!best || (reach > bestReach && (reach == ~std::uint64_t{0} || reach - bestReach > clearly))) {
+            if (!best || rank < bestRank ||
+                (rank == bestRank && reach > bestReach && (reach == ~std::uint64_t{0} || reach - bestReach > clearly))) {
                 best = &attempt;
                 bestReach = reach;
+                bestRank = rank;
+                bestVerdict = verdict;
             }
         }
+        if (!best)
+            break;
+        continuous = continuous && bestVerdict == SpliceVerdict::Continuous;
         fragments = best->Fragments;
         resume = best->Resume;
         last = best->Outcome;
@@ -243,7 +318,7 @@ std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& boun
     }
     if (fragments.size() < 2)
         return std::nullopt;
-    return Reassembly{fragments, last.Position, last.End == JpegWalkEnd::Image};
+    return Reassembly{fragments, last.Position, last.End == JpegWalkEnd::Image, continuous};
 }
 
 } // namespace

@@ -27,6 +27,7 @@ struct Reassembly {
     std::vector<AreaFragment> Fragments;   // two or more, in the picture's order
     std::uint64_t Length = 0;              // the picture's bytes, as far as the walk went
     bool EndFound = false;                 // the walk reached the picture's end marker
+    bool Continuous = true;                // every splice shows the picture going on (JPEG: SceneContinuity.h)
 };
 
 // For a picture of kind starting at the area's first cluster whose bytes do not walk whole to

@@ -94,7 +94,7 @@ private:
             c_.GaugeAt(done);
             done += GaugeBytes(file);
             // Reading a file that a find already holds would only be wasted.
-            if (Admit(file) && (!file.ResidentData.empty() || !ExtentsTaken(file.Extents, Wanted(file)))) {
+            if (Admit(file) && !HeldAlready(file)) {
                 NamedFind named = GradeNamedFile(file, bytes, c_.Finds.Pictures());
                 RecordNamed(named);
             }
@@ -525,8 +525,22 @@ private:
         c_.Record(std::move(*named.Find), named.Decoded);
     }
 
-    // Whether a find surely holds a cluster of the first bytes bytes of the extents: the file
-    // could then not be recorded whatever its grade.
+    // Whether a find surely holds the file's picture: the file could then not be recorded
+    // whatever its grade. A FAT file's extents are a guess from its size: past its first cluster
+    // they may run over other files' fragments between its own, which the threads grading named
+    // files read on past as well (RecordNow then decides).
+    bool HeldAlready(const DeletedFile& file) const
+    {
+        if (!file.ResidentData.empty())
+            return false;
+        if (GuessedExtents()) {
+            const std::uint64_t first = file.Extents.front().FirstCluster;
+            return c_.Taken.SurelyOverlaps(first, first + 1);
+        }
+        return ExtentsTaken(file.Extents, Wanted(file));
+    }
+
+    // Whether a find surely holds a cluster of the first bytes bytes of the extents.
     bool ExtentsTaken(const std::vector<FileExtent>& extents, std::uint64_t bytes) const
     {
         std::uint64_t needed = ClustersFor(std::min(bytes, ThoroughPictureCap), c_.Space.ClusterBytes());

@@ -16,8 +16,10 @@ noise and the CPU times are the figures to read.
 
 The fragmented volumes (fat32_c4k_frag, fat32_c32k_frag: photos written in turns and around live
 files, made by tests/fixtures/make_fragmented_volumes.py into bench/cache/fragmented in seconds)
-are timed too. With --earlier, the thorough find of an earlier quillory-cli is timed beside it, and
-the thorough find is compared with it as well (gap carving must keep a scan within 2x of it).
+and the spliced ones (fat32_c4k_splice, fat32_c32k_splice: photos without restart markers between
+other photos' data, tests/fixtures/make_spliced_volumes.py into bench/cache/spliced) are timed
+too. With --earlier, the thorough find of an earlier quillory-cli is timed beside it, and the
+thorough find is compared with it as well (gap carving must keep a scan within 2x of it).
 
 By default the volume is in the page cache, so only the work of the program is timed. With --cold
 (root only) the page cache is emptied before every run, so each run reads the volume from the disk
@@ -31,8 +33,10 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CACHE = os.path.join(HERE, "cache")
-VOLUMES = ["pictures_1g_c4k", "pictures_1g_c4k_formatted", "pictures_4g_c32k", "fat32_c4k_frag", "fat32_c32k_frag"]
+VOLUMES = ["pictures_1g_c4k", "pictures_1g_c4k_formatted", "pictures_4g_c32k", "fat32_c4k_frag", "fat32_c32k_frag",
+           "fat32_c4k_splice", "fat32_c32k_splice"]
 FRAGMENTED = os.path.join(CACHE, "fragmented")
+SPLICED = os.path.join(CACHE, "spliced")
 TARGET = 2.0
 
 
@@ -79,11 +83,13 @@ def main():
     print(f"load average before: {os.getloadavg()[0]:.2f}; page cache {'emptied before every run' if options.cold else 'holding the volume'}")
     for volume in options.volumes.split(","):
         image = os.path.join(CACHE, volume + ".img")
-        if volume.endswith("_frag"):
-            image = os.path.join(FRAGMENTED, volume + ".img")
-            if not os.path.exists(image):
-                subprocess.run(["/usr/bin/python3", os.path.join(HERE, "..", "tests", "fixtures", "make_fragmented_volumes.py"),
-                                FRAGMENTED], check=True)
+        for suffix, folder, script in (("_frag", FRAGMENTED, "make_fragmented_volumes.py"),
+                                       ("_splice", SPLICED, "make_spliced_volumes.py")):
+            if volume.endswith(suffix):
+                image = os.path.join(folder, volume + ".img")
+                if not os.path.exists(image):
+                    subprocess.run(["/usr/bin/python3", os.path.join(HERE, "..", "tests", "fixtures", script), folder],
+                                   check=True)
         if not os.path.exists(image):
             print(f"{volume}: missing, make it with bench/make_speed_volumes.py")
             failed = True

@@ -15,11 +15,11 @@ constexpr std::uint64_t ContinuousUnits = 32;
 // walk stood (a few clusters of the smallest units).
 constexpr std::uint64_t KeptUnits = 32768;
 
-// Scores are mean differences from the unit above, in eighths of a level, per component; the
-// two rows before a boundary give the measure of the scene's own change. Measured on photos cut
-// at every cluster boundary and spliced with other photos' data at 4 KiB: a true boundary scores
-// above the rows before by more than 167 about 1 time in 300, a splice with another photo's
-// data 29 times in 30; by more than 117, about 1 time in 100 and 99 times in 100.
+// Scores are mean differences from the unit above, in eighths of a level, per component, above
+// the mean of the two rows before the boundary. Measured at 4 KiB clusters on Pillow photos
+// (1024x768 and 0.5 to 2 MP, quality 85 to 95) walked whole and cut at thirds and halves with
+// other photos' data after the cut: beyond 167, 3 true boundaries in 1000 and 965 splices in 1000
+// score; a splice beyond the stricter 117 is doubtful.
 constexpr std::int64_t BrokenSlack = 167;
 constexpr std::int64_t ContinuousSlack = 117;
 

@@ -40,8 +40,10 @@ TEST_P(CliSplicedPhotos, PhotosWrittenInTurnsComeBackWholeAndNothingWrongIsCompl
     const std::string folder = SplicedVolumeFolder();
     const std::string image = folder + "/" + volume + ".img";
     const std::uint64_t fingerprint = ImageFingerprint(image);
-    const CliResult found = RunCli({"find", image, "--thorough"});
+    const CliResult found = RunCli({"find", image, "--thorough", "--jobs", "1"});
     ASSERT_EQ(found.ExitCode, 0) << found.Err;
+    // The named files graded on threads: the same finds, the fragments' clusters taken alike.
+    EXPECT_EQ(RunCli({"find", image, "--thorough", "--jobs", "3"}).Out, found.Out);
     const std::string restored = FreshFolder(volume);
     const CliResult restore = RunCli({"restore", image, "--to", restored, "--thorough"});
     ASSERT_EQ(restore.ExitCode, 0) << restore.Err;

@@ -13,6 +13,10 @@
 
 namespace {
 
+// A split where the picture's scene changed may lie this many cluster boundaries before the
+// place the walk broke.
+constexpr std::uint64_t SceneSplitClusters = 64;
+
 class FuzzArea : public ClusterArea {
 public:
     FuzzArea(std::span<const std::uint8_t> bytes, std::uint64_t clusterBytes, std::uint8_t usable)
@@ -66,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 1; i < found->Fragments.size(); ++i) {
         const AreaFragment& before = found->Fragments[i - 1];
         if (before.Clusters == 0 || found->Fragments[i].FirstCluster <= before.FirstCluster + before.Clusters ||
-            found->Fragments[i].FirstCluster > before.FirstCluster + before.Clusters + 16 + bounds.LookBackBytes / clusterBytes + 1)
+            found->Fragments[i].FirstCluster >
+                before.FirstCluster + before.Clusters + 16 + bounds.LookBackBytes / clusterBytes + 1 + SceneSplitClusters)
             std::abort();
     }
     const std::vector<std::uint8_t> bytes = ReassembledBytes(area, *found);

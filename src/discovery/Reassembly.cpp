@@ -157,8 +157,11 @@ struct Try {
     std::uint64_t Split = 0;
 };
 
-// How many boundaries where the scene changed are tried as splits besides those near the end.
+// How many boundaries where the scene changed are tried as splits besides those near the end:
+// the first ones in a fragment, where it most likely ends.
 constexpr std::size_t MaxSceneSplits = 8;
+// Boundaries a walk remembers its state at until their scene is judged.
+constexpr std::size_t CrossingsKept = 64;
 
 template <typename Walker>
 std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& bounds)
@@ -186,15 +189,25 @@ std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& boun
         SplicedBytes bytes(area, fragments);
         const std::uint64_t lastStart = bytes.LastFragmentStart();
         std::deque<State> states;
-        // The last state before each of the latest cluster boundaries: a split the picture's
-        // scene points to may lie further back than the states kept.
+        // The last state before each of the latest cluster boundaries, and of the first ones
+        // where the scene changed: a split the scene points to may lie further back than the
+        // states kept, judged a window of units after it.
         std::deque<std::pair<std::uint64_t, State>> crossed;
+        std::vector<std::pair<std::uint64_t, State>> sceneSplits;
+        std::size_t breaksSeen = 0;
         State state = resume;
         last = walker->Run(bytes, state, trail, std::nullopt, [&](const State& at) {
+            const auto& breaks = trail.Breaks();
+            for (; breaksSeen < breaks.size() && sceneSplits.size() < MaxSceneSplits; ++breaksSeen) {
+                const auto crossing = std::find_if(crossed.begin(), crossed.end(),
+                                                   [&](const auto& c) { return c.first == breaks[breaksSeen]; });
+                if (crossing != crossed.end() && crossing->first >= lastStart + clusterBytes)
+                    sceneSplits.push_back(*crossing);
+            }
             if (!states.empty() && at.Position / clusterBytes > states.back().Position / clusterBytes) {
                 const std::uint64_t boundary = at.Position / clusterBytes * clusterBytes;
                 crossed.emplace_back(boundary, at.Position <= boundary ? at : states.back());
-                if (crossed.size() > MaxSceneSplits * 8)
+                if (crossed.size() > CrossingsKept)
                     crossed.pop_front();
             }
             while (states.size() > 1 && states.front().Position + keepBytes < at.Position)
@@ -218,20 +231,13 @@ std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& boun
             if (boundaries.size() >= 64)
                 break;
         }
-        // Then the latest boundaries where the scene changed, when further back: the codes of
-        // another photo's data can go on without a fault for many clusters.
-        const auto& breaks = trail.Breaks();
-        std::size_t scene = 0;
-        for (auto split = breaks.rbegin(); split != breaks.rend() && scene < MaxSceneSplits; ++split) {
-            if (*split <= lastStart || *split < lastStart + clusterBytes ||
-                std::any_of(boundaries.begin(), boundaries.end(), [&](const auto& b) { return b.first == *split; }))
-                continue;
-            const auto at = std::find_if(crossed.begin(), crossed.end(), [&](const auto& c) { return c.first == *split; });
-            if (at == crossed.end())
-                continue;
-            boundaries.push_back(*at);
-            ++scene;
-        }
+        // Then the first boundaries where the scene changed, when further back: the codes of
+        // another photo's data can go on without a fault for many clusters, so the next
+        // fragment may start anywhere after such a split, not only past where the codes broke.
+        const std::size_t nearSplits = boundaries.size();
+        for (const auto& split : sceneSplits)
+            if (std::none_of(boundaries.begin(), boundaries.end(), [&](const auto& b) { return b.first == split.first; }))
+                boundaries.push_back(split);
         std::vector<Try<Walker>> carried;
         bool sound = false;   // a split carried on across a splice not judged doubtful
         std::size_t farTries = 0;
@@ -245,13 +251,16 @@ std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& boun
         // through cluster by cluster to the largest gap.
         std::uint32_t triesLeft = bounds.MaxTries;
         const std::uint64_t nextEnd = std::min(firstNext + maxGap + 1, area.UsableEnd());
-        for (std::uint64_t next = std::max<std::uint64_t>(firstNext, lastFirst + 1);
+        const std::uint64_t sceneNext =
+            boundaries.size() > nearSplits ? lastFirst + (boundaries[nearSplits].first - lastStart) / clusterBytes : firstNext;
+        for (std::uint64_t next = std::max<std::uint64_t>(std::min(firstNext, sceneNext), lastFirst + 1);
              next < nextEnd && tries < bounds.MaxTries && triesLeft > 0 && farTries < 4; ++next) {
             if (!area.Usable(next))
                 continue;
-            for (const auto& [split, before] : boundaries) {
+            for (std::size_t b = 0; b < boundaries.size(); ++b) {
+                const auto& [split, before] = boundaries[b];
                 const std::uint64_t kept = (split - lastStart) / clusterBytes;
-                if (next <= lastFirst + kept)
+                if (next <= lastFirst + kept || (b < nearSplits && next < firstNext))
                     continue;
                 if (sound && --triesLeft == 0)
                     break;
@@ -282,7 +291,8 @@ std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& boun
             break;
         // Each split that carried on is walked on as far as it goes. The nearest wins unless
         // another goes clearly further (two photos written in turns break at the same distance);
-        // one whose splice is doubtful only when no other carried on.
+        // one past the first place the scene changed only when none before it carried on, and
+        // one whose splice is doubtful only when no other did.
         const std::uint64_t clearly = bounds.LookBackBytes + clusterBytes;
         const Try<Walker>* best = nullptr;
         std::uint64_t bestReach = 0;
@@ -296,7 +306,9 @@ std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& boun
             const SpliceVerdict verdict = attempt.Trail.Verdict(attempt.Split);
             if (verdict == SpliceVerdict::Broken)
                 continue;
-            const int rank = verdict == SpliceVerdict::Doubtful ? 1 : 0;
+            // A split past the first place the scene changed keeps another photo's data in.
+            const bool pastScene = !sceneSplits.empty() && attempt.Split > sceneSplits.front().first;
+            const int rank = verdict == SpliceVerdict::Doubtful ? 2 : pastScene ? 1 : 0;
             const std::uint64_t reach =
                 attempt.Outcome.End == JpegWalkEnd::Image ? ~std::uint64_t{0} : attempt.Outcome.Position;
             if (!best || rank < bestRank ||

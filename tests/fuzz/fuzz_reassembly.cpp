@@ -1,7 +1,8 @@
 // Fuzzes gap carving: the input's first bytes choose the kind, the cluster size and which
 // clusters may hold a fragment; the rest is the area of clusters, read in steps as the search
 // asks. Whatever the bytes, the search stays inside the area and its bounds, and a reassembly it
-// reports is made of later and later fragments whose bytes it can give back.
+// reports is made of later and later fragments inside the area whose bytes it can give back (a
+// split where the scene changed may lie anywhere in a fragment, the next one far after it).
 #include "discovery/PictureEnd.h"
 #include "discovery/Reassembly.h"
 
@@ -12,10 +13,6 @@
 #include <span>
 
 namespace {
-
-// A split where the picture's scene changed may lie this many cluster boundaries before the
-// place the walk broke.
-constexpr std::uint64_t SceneSplitClusters = 64;
 
 class FuzzArea : public ClusterArea {
 public:
@@ -70,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 1; i < found->Fragments.size(); ++i) {
         const AreaFragment& before = found->Fragments[i - 1];
         if (before.Clusters == 0 || found->Fragments[i].FirstCluster <= before.FirstCluster + before.Clusters ||
-            found->Fragments[i].FirstCluster >
-                before.FirstCluster + before.Clusters + 16 + bounds.LookBackBytes / clusterBytes + 1 + SceneSplitClusters)
+            found->Fragments[i].FirstCluster * clusterBytes >= size - 3)
             std::abort();
     }
     const std::vector<std::uint8_t> bytes = ReassembledBytes(area, *found);

@@ -304,6 +304,7 @@ std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& boun
                 attempt.Outcome = walker->Run(tried, attempt.Reached, attempt.Trail, std::nullopt, [](const State&) {}, true);
             }
             const SpliceVerdict verdict = attempt.Trail.Verdict(attempt.Split);
+            attempt.Trail = Trail(clusterBytes);   // its units, up to a whole picture's, are done with
             if (verdict == SpliceVerdict::Broken)
                 continue;
             // A split past the first place the scene changed keeps another photo's data in.

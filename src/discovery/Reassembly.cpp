@@ -60,7 +60,26 @@ public:
                 result.Position};
     }
 
+    // Coded data never repeats one byte value for long (0xFF is followed by a stuffed 0x00):
+    // a cluster that starts so is unwritten or wiped space, not a fragment. Tries there would
+    // decode on without a fault through zeros, their scene flat and never clearly broken.
+    static bool MayStartFragment(ClusterArea& area, std::uint64_t cluster)
+    {
+        const std::uint64_t start = cluster * area.ClusterBytes();
+        const std::uint64_t count = std::min<std::uint64_t>(UniformBytes, area.ClusterBytes());
+        while (area.Size() < start + count)
+            if (!area.ReadMore())
+                return true;   // the try finds out
+        const int first = area.At(start);
+        for (std::uint64_t i = 1; i < count; ++i)
+            if (area.At(start + i) != first)
+                return true;
+        return false;
+    }
+
 private:
+    static constexpr std::uint64_t UniformBytes = 256;
+
     JpegWalker(JpegEntropyWalk walk, std::uint64_t lookBack) : walk_(std::move(walk)), lookBack_(lookBack) {}
     JpegEntropyWalk walk_;
     std::uint64_t lookBack_;
@@ -79,6 +98,9 @@ public:
         SpliceVerdict Verdict(std::uint64_t) const { return SpliceVerdict::Continuous; }
         std::vector<std::uint64_t> Breaks() const { return {}; }
     };
+
+    // Deflate's stored blocks may hold long runs of one byte.
+    static bool MayStartFragment(ClusterArea&, std::uint64_t) { return true; }
 
     static std::optional<PngWalker> Begin(SplicedBytes& bytes, State& state, const ReassemblyBounds&)
     {
@@ -241,6 +263,7 @@ std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& boun
         std::vector<Try<Walker>> carried;
         bool sound = false;   // a split carried on across a splice not judged doubtful
         std::size_t farTries = 0;
+        std::size_t doubtfulFarTries = 0;   // bounded too: each is walked on to its end below
         // The next fragment starts past the clusters the walk read without fault: those carried
         // the picture on. Its start is tried cluster by cluster from there, each with every split.
         const std::uint64_t firstNext = lastFirst + (std::max(last.Carried, lastStart) - lastStart) / clusterBytes;
@@ -254,8 +277,9 @@ std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& boun
         const std::uint64_t sceneNext =
             boundaries.size() > nearSplits ? lastFirst + (boundaries[nearSplits].first - lastStart) / clusterBytes : firstNext;
         for (std::uint64_t next = std::max<std::uint64_t>(std::min(firstNext, sceneNext), lastFirst + 1);
-             next < nextEnd && tries < bounds.MaxTries && triesLeft > 0 && farTries < 4; ++next) {
-            if (!area.Usable(next))
+             next < nextEnd && tries < bounds.MaxTries && triesLeft > 0 && farTries < 4 && doubtfulFarTries < 16;
+             ++next) {
+            if (!area.Usable(next) || !Walker::MayStartFragment(area, next))
                 continue;
             for (std::size_t b = 0; b < boundaries.size(); ++b) {
                 const auto& [split, before] = boundaries[b];
@@ -279,8 +303,8 @@ std::optional<Reassembly> Search(ClusterArea& area, const ReassemblyBounds& boun
                 // end) ends the search.
                 const bool doubtful = attempt.Trail.Verdict(split) == SpliceVerdict::Doubtful;
                 const bool far = attempt.Outcome.End == JpegWalkEnd::Image || attempt.Outcome.End == JpegWalkEnd::Stopped;
-                if (far && !doubtful)
-                    ++farTries;
+                if (far)
+                    ++(doubtful ? doubtfulFarTries : farTries);
                 if (far || attempt.Outcome.Carried >= split + clusterBytes) {
                     sound = sound || !doubtful;
                     carried.push_back(std::move(attempt));

@@ -17,7 +17,7 @@ constexpr std::uint64_t KeptUnits = 32768;
 
 // Scores are mean differences from the unit above, in eighths of a level, per component, above
 // the mean of the two rows before the boundary. Measured at 4 KiB clusters on Pillow photos
-// (1024x768 and 0.5 to 2 MP, quality 85 to 95) walked whole and cut at thirds and halves with
+// (1024x768 and 0.5 to 5 MP, quality 85 to 95) walked whole and cut at thirds and halves with
 // other photos' data after the cut: beyond 167, 3 true boundaries in 1000 and 965 splices in 1000
 // score; a splice beyond the stricter 117 is doubtful.
 constexpr std::int64_t BrokenSlack = 167;

@@ -39,19 +39,28 @@ public:
         // The walks ask byte after byte: the piece that gave the last byte gives nearly every one.
         if (last_ && offset - lastFrom_ < lastBytes_)
             return last_->Bytes[static_cast<std::size_t>(offset - lastFrom_)];
-        const std::uint64_t cluster = offset / space_.ClusterBytes();
-        const std::uint64_t index = cluster / pieceClusters_;
-        Piece* piece = Held(index, cluster);
-        if (!piece) {
-            piece = &pieces_[oldest_];
-            oldest_ = (oldest_ + 1) % HeldPieces;
-            if (!ReadPiece(*piece, index, std::min(have_, (index + 1) * pieceClusters_)))
-                return -1;
+        const std::span<const std::uint8_t> held = Held(offset);
+        return held.empty() ? -1 : held[0];
+    }
+
+    std::span<const std::uint8_t> Held(std::uint64_t offset) override
+    {
+        if (!last_ || offset - lastFrom_ >= lastBytes_) {
+            const std::uint64_t cluster = offset / space_.ClusterBytes();
+            const std::uint64_t index = cluster / pieceClusters_;
+            Piece* piece = Find(index, cluster);
+            if (!piece) {
+                piece = &pieces_[oldest_];
+                oldest_ = (oldest_ + 1) % HeldPieces;
+                if (!ReadPiece(*piece, index, std::min(have_, (index + 1) * pieceClusters_)))
+                    return {};
+            }
+            last_ = piece;
+            lastFrom_ = index * pieceClusters_ * space_.ClusterBytes();
+            lastBytes_ = (piece->End - index * pieceClusters_) * space_.ClusterBytes();
         }
-        last_ = piece;
-        lastFrom_ = index * pieceClusters_ * space_.ClusterBytes();
-        lastBytes_ = (piece->End - index * pieceClusters_) * space_.ClusterBytes();
-        return piece->Bytes[static_cast<std::size_t>(offset - lastFrom_)];
+        return std::span<const std::uint8_t>(last_->Bytes.data(), static_cast<std::size_t>(lastBytes_))
+            .subspan(static_cast<std::size_t>(offset - lastFrom_));
     }
 
     // Every cluster added is read, so that an unreadable one anywhere adds none of them.
@@ -94,7 +103,7 @@ private:
         FillableBuffer<std::uint8_t> Bytes;
     };
 
-    Piece* Held(std::uint64_t index, std::uint64_t cluster)
+    Piece* Find(std::uint64_t index, std::uint64_t cluster)
     {
         for (Piece& piece : pieces_)
             if (piece.Index == index && cluster < piece.End)
@@ -107,6 +116,7 @@ private:
         const std::uint64_t from = index * pieceClusters_;
         if (&piece == last_)
             last_ = nullptr;
+        ++generation_;   // the bytes Held gave from this piece go
         piece.Index = ~std::uint64_t{0};
         if (end <= from)
             return false;

@@ -134,21 +134,17 @@ public:
                 letters = letters && ((header[i] >= 'A' && header[i] <= 'Z') || (header[i] >= 'a' && header[i] <= 'z'));
             if (!letters)
                 return {JpegWalkEnd::Damage, chunk + 8, chunk, chunk};
-            // The CRC covers type and data; read in pieces so a try costs no copy of the chunk.
-            std::array<std::uint8_t, 4096> piece{};
-            uLong crc = crc32(0L, Z_NULL, 0);
+            // The CRC covers type and data, taken as the area holds them: a try copies nothing.
+            std::array<std::uint8_t, 4> type{};
             for (std::size_t i = 4; i < 8; ++i)
-                piece[i - 4] = static_cast<std::uint8_t>(header[i]);
-            crc = crc32(crc, piece.data(), 4);
+                type[i - 4] = static_cast<std::uint8_t>(header[i]);
+            uLong crc = crc32(crc32(0L, Z_NULL, 0), type.data(), 4);
             for (std::uint64_t done = 0; done < length;) {
-                const std::uint64_t count = std::min<std::uint64_t>(piece.size(), length - done);
-                for (std::uint64_t i = 0; i < count; ++i) {
-                    const int byte = bytes.At(chunk + 8 + done + i);
-                    if (byte < 0)
-                        return {JpegWalkEnd::OutOfBytes, chunk + 8 + done + i, chunk, chunk};
-                    piece[i] = static_cast<std::uint8_t>(byte);
-                }
-                crc = crc32(crc, piece.data(), static_cast<uInt>(count));
+                const std::span<const std::uint8_t> held = bytes.Held(chunk + 8 + done);
+                if (held.empty())
+                    return {JpegWalkEnd::OutOfBytes, chunk + 8 + done, chunk, chunk};
+                const std::uint64_t count = std::min<std::uint64_t>(held.size(), length - done);
+                crc = crc32(crc, held.data(), static_cast<uInt>(count));
                 done += count;
             }
             std::uint32_t stored = 0;
@@ -378,11 +374,11 @@ std::vector<std::uint8_t> ReassembledBytes(ClusterArea& area, const Reassembly& 
     SplicedBytes bytes(area, reassembly.Fragments);
     std::vector<std::uint8_t> out;
     out.reserve(static_cast<std::size_t>(reassembly.Length));
-    for (std::uint64_t i = 0; i < reassembly.Length; ++i) {
-        const int byte = bytes.At(i);
-        if (byte < 0)
+    while (out.size() < reassembly.Length) {
+        const std::span<const std::uint8_t> held = bytes.Held(out.size());
+        if (held.empty())
             return {};
-        out.push_back(static_cast<std::uint8_t>(byte));
+        out.insert(out.end(), held.begin(), held.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(held.size(), reassembly.Length - out.size())));
     }
     return out;
 }
@@ -390,8 +386,11 @@ std::vector<std::uint8_t> ReassembledBytes(ClusterArea& area, const Reassembly& 
 bool AreaHoldsReassembly(ClusterArea& area, const Reassembly& reassembly)
 {
     SplicedBytes bytes(area, reassembly.Fragments);
-    for (std::uint64_t i = 0; i < reassembly.Length; ++i)
-        if (bytes.At(i) < 0)
+    for (std::uint64_t i = 0; i < reassembly.Length;) {
+        const std::span<const std::uint8_t> held = bytes.Held(i);
+        if (held.empty())
             return false;
+        i += held.size();
+    }
     return true;
 }

@@ -22,6 +22,7 @@ public:
     std::uint64_t ClusterBytes() const override { return AreaClusterBytes; }
     std::uint64_t Size() const override { return bytes_.size(); }
     int At(std::uint64_t offset) override { return bytes_[offset]; }
+    std::span<const std::uint8_t> Held(std::uint64_t offset) override { return std::span(bytes_).subspan(offset); }
     bool ReadMore() override { return false; }
     bool Usable(std::uint64_t cluster) const override { return !taken_.contains(cluster); }
 

@@ -23,6 +23,7 @@ public:
     std::uint64_t ClusterBytes() const override { return clusterBytes_; }
     std::uint64_t Size() const override { return read_; }
     int At(std::uint64_t offset) override { return bytes_[offset]; }
+    std::span<const std::uint8_t> Held(std::uint64_t offset) override { return bytes_.subspan(offset, read_ - offset); }
     bool ReadMore() override
     {
         if (read_ >= bytes_.size())

@@ -26,7 +26,10 @@ int Word(SplicedBytes& bytes, std::uint64_t at)
 }
 
 // The bits of the entropy-coded data, by libjpeg's reading rules: 0xFF 0x00 is a data byte
-// 0xFF; 0xFF followed by anything else is a marker, which ends the data.
+// 0xFF; 0xFF followed by anything else is a marker, which ends the data. A few bytes after the
+// one in use are looked at ahead (never past a marker or the end of the bytes), so that a code
+// is decoded from a table of its first bits; the state moves only by the bits used, exactly as
+// when they are read one at a time, so a walk can be taken up again from it over other bytes.
 class BitReader {
 public:
     BitReader(SplicedBytes& bytes, JpegWalkState& state) : bytes_(bytes), state_(state) {}
@@ -35,33 +38,51 @@ public:
     int Bit()
     {
         if (state_.BitCount == 0) {
-            const int byte = bytes_.At(state_.Position);
-            if (byte < 0) {
-                outOfBytes_ = true;
-                return -1;
-            }
-            if (byte == Marker) {
-                const int next = bytes_.At(state_.Position + 1);
-                if (next < 0) {
-                    outOfBytes_ = true;
+            if (aheadCount_ == 0) {
+                const Ahead found = LookAhead();
+                if (found != Ahead::Byte) {
+                    outOfBytes_ = found == Ahead::OutOfBytes;
                     return -1;
                 }
-                if (next != 0)
-                    return -1;
-                state_.Position += 2;
-            } else {
-                ++state_.Position;
             }
-            state_.Bits = static_cast<std::uint32_t>(byte);
-            state_.BitCount = 8;
+            TakeByte();
         }
         --state_.BitCount;
         return static_cast<int>((state_.Bits >> state_.BitCount) & 1u);
     }
 
+    // The next count (1..16) bits, not yet used; false when a marker or the end of the bytes
+    // comes first.
+    bool Peek(int count, std::uint32_t& value)
+    {
+        while (state_.BitCount + aheadBits_ < count)
+            if (LookAhead() != Ahead::Byte)
+                return false;
+        const std::uint64_t current = state_.Bits & ((1u << state_.BitCount) - 1u);
+        const std::uint64_t all = current << aheadBits_ | ahead_;
+        value = static_cast<std::uint32_t>(all >> (state_.BitCount + aheadBits_ - count)) & ((1u << count) - 1u);
+        return true;
+    }
+
+    // Uses count bits that Peek has seen.
+    void Skip(int count)
+    {
+        while (count > state_.BitCount) {
+            count -= state_.BitCount;
+            TakeByte();
+        }
+        state_.BitCount -= count;
+    }
+
     // count raw bits as a number; false at a marker or past the bytes.
     bool Read(int count, std::int32_t& value)
     {
+        std::uint32_t bits = 0;
+        if (count == 0 || Peek(count, bits)) {
+            Skip(count);
+            value = static_cast<std::int32_t>(bits);
+            return true;
+        }
         value = 0;
         for (int i = 0; i < count; ++i) {
             const int bit = Bit();
@@ -75,9 +96,58 @@ public:
     bool OutOfBytes() const { return outOfBytes_; }
 
 private:
+    enum class Ahead { Byte, Marker, OutOfBytes };
+
+    // Looks at the data byte after those looked at so far.
+    Ahead LookAhead()
+    {
+        if (aheadCount_ == 0)
+            aheadEnd_ = state_.Position;
+        if (aheadCount_ == static_cast<int>(steps_.size()))
+            return Ahead::Marker;   // never: no code or value needs more
+        const int byte = bytes_.At(aheadEnd_);
+        if (byte < 0)
+            return Ahead::OutOfBytes;
+        std::uint8_t step = 1;
+        if (byte == Marker) {
+            const int next = bytes_.At(aheadEnd_ + 1);
+            if (next < 0)
+                return Ahead::OutOfBytes;
+            if (next != 0)
+                return Ahead::Marker;
+            step = 2;
+        }
+        ahead_ = ahead_ << 8 | static_cast<std::uint64_t>(byte);
+        aheadBits_ += 8;
+        steps_[(first_ + static_cast<std::size_t>(aheadCount_)) % steps_.size()] = step;
+        ++aheadCount_;
+        aheadEnd_ += step;
+        return Ahead::Byte;
+    }
+
+    // The first byte looked at becomes the one in use, as reading it would make it.
+    void TakeByte()
+    {
+        aheadBits_ -= 8;
+        state_.Bits = static_cast<std::uint32_t>(ahead_ >> aheadBits_) & 0xFFu;
+        ahead_ &= (std::uint64_t{1} << aheadBits_) - 1u;
+        state_.BitCount = 8;
+        state_.Position += steps_[first_];
+        first_ = (first_ + 1) % steps_.size();
+        --aheadCount_;
+    }
+
     SplicedBytes& bytes_;
     JpegWalkState& state_;
     bool outOfBytes_ = false;
+    // The data bytes after the one in use, not yet used: their bits, and how many bytes each
+    // takes (2 for a stuffed 0xFF).
+    std::uint64_t ahead_ = 0;
+    int aheadBits_ = 0;
+    std::array<std::uint8_t, 4> steps_{};
+    std::size_t first_ = 0;
+    int aheadCount_ = 0;
+    std::uint64_t aheadEnd_ = 0;   // the position after the last byte looked at
 };
 
 } // namespace
@@ -133,6 +203,18 @@ bool JpegEntropyWalk::ReadTables(SplicedBytes& bytes, std::uint64_t at, std::uin
             if (code > (1 << length))
                 return false;   // more codes than the length can hold
             code <<= 1;
+        }
+        // The code at the start of each FastBits bits, found as reading them one at a time does.
+        for (std::uint32_t bits = 0; bits < table.Fast.size(); ++bits) {
+            for (int length = 1; length <= FastBits; ++length) {
+                const std::int32_t prefix = static_cast<std::int32_t>(bits >> (FastBits - length));
+                if (prefix <= table.MaxCode[static_cast<std::size_t>(length)]) {
+                    const int value = table.ValueOffset[static_cast<std::size_t>(length)] + prefix;
+                    if (value >= 0 && value <= 255)
+                        table.Fast[bits] = static_cast<std::uint16_t>(length << 8 | table.Values[static_cast<std::size_t>(value)]);
+                    break;
+                }
+            }
         }
         table.Defined = true;
         at += 17 + static_cast<std::uint64_t>(total);
@@ -318,24 +400,31 @@ JpegWalkResult JpegEntropyWalk::Run(SplicedBytes& bytes, JpegWalkState& state, s
                 const std::uint8_t tables = state.BlockTables[static_cast<std::size_t>(block)];
                 for (int k = 0; k < 64;) {
                     const Table& table = walk.tables_[static_cast<std::size_t>(k == 0 ? tables >> 4 : 4 + (tables & 15))];
-                    // One Huffman code, bit by bit.
-                    std::int32_t code = 0;
-                    int length = 0;
-                    for (;;) {
-                        const int bit = reader.Bit();
-                        if (bit < 0)
-                            return Result(reader.OutOfBytes() ? JpegWalkEnd::OutOfBytes : JpegWalkEnd::Damage, state.Position);
-                        code = code << 1 | bit;
-                        ++length;
-                        if (code <= table.MaxCode[static_cast<std::size_t>(length)])
-                            break;
-                        if (length == 16)
+                    // One Huffman code: most from the table of first bits, the rest bit by bit.
+                    int symbol = 0;
+                    std::uint32_t first = 0;
+                    if (reader.Peek(FastBits, first) && table.Fast[first] != 0) {
+                        reader.Skip(table.Fast[first] >> 8);
+                        symbol = table.Fast[first] & 0xFF;
+                    } else {
+                        std::int32_t code = 0;
+                        int length = 0;
+                        for (;;) {
+                            const int bit = reader.Bit();
+                            if (bit < 0)
+                                return Result(reader.OutOfBytes() ? JpegWalkEnd::OutOfBytes : JpegWalkEnd::Damage, state.Position);
+                            code = code << 1 | bit;
+                            ++length;
+                            if (code <= table.MaxCode[static_cast<std::size_t>(length)])
+                                break;
+                            if (length == 16)
+                                return Result(JpegWalkEnd::Damage, state.Position);
+                        }
+                        const int index = table.ValueOffset[static_cast<std::size_t>(length)] + code;
+                        if (index < 0 || index > 255)
                             return Result(JpegWalkEnd::Damage, state.Position);
+                        symbol = table.Values[static_cast<std::size_t>(index)];
                     }
-                    const int index = table.ValueOffset[static_cast<std::size_t>(length)] + code;
-                    if (index < 0 || index > 255)
-                        return Result(JpegWalkEnd::Damage, state.Position);
-                    const int symbol = table.Values[static_cast<std::size_t>(index)];
                     int size = 0;
                     const bool dc = k == 0;
                     if (dc) {

@@ -61,10 +61,14 @@ public:
                        const std::function<bool(const JpegWalkState&)>& atMcu) const;
 
 private:
+    static constexpr int FastBits = 8;
     struct Table {
         std::array<std::int32_t, 17> MaxCode{};   // per length; -1: no code of that length
         std::array<std::int32_t, 17> ValueOffset{};
         std::array<std::uint8_t, 256> Values{};
+        // Per first FastBits bits: the code's length << 8 | its value; 0 when the code is longer
+        // or has no value.
+        std::array<std::uint16_t, 1u << FastBits> Fast{};
         bool Defined = false;
     };
     struct Component {

@@ -7,20 +7,23 @@
 
 namespace {
 
-// A piece holds the read starts of a few longest reads and is read in one call: large enough
-// that a call costs little beside its copying, small enough that the pieces waiting (at most
-// MostAheadBytes) stay in the processor's cache until the scan looks at them, and that a slow
-// device hands one over within a pump or two.
-constexpr std::size_t PieceReads = 4;
-constexpr std::size_t MostAheadBytes = std::size_t{4} << 20;
+// A piece holds the read starts of the longest reads that fit in PieceBytes (at least one) and
+// is read in one call: large enough that a call costs little beside its copying, small enough
+// that the pieces waiting (about MostAheadBytes) stay in the processor's cache until the scan
+// looks at them, and that a slow device hands one over within a pump or two.
+constexpr std::size_t PieceBytes = std::size_t{1} << 20;
+constexpr std::size_t MostAheadBytes = std::size_t{8} << 20;
+// At least this many pieces may wait: with only two, the reading thread stood idle after each
+// piece until the scan let one go and woke it, and random data went at half the speed of cat.
+constexpr std::size_t LeastPieces = 4;
 
 } // namespace
 
 ReadAhead::ReadAhead(const OpenVolume& volume, std::size_t longestRead, Plan plan, bool run)
     : volume_(volume),
       longestRead_(longestRead),
-      pieceSpan_(PieceReads * longestRead),
-      mostPieces_(std::max<std::size_t>(2, MostAheadBytes / std::max<std::size_t>(1, pieceSpan_))),
+      pieceSpan_(std::max<std::size_t>(1, PieceBytes / std::max<std::size_t>(1, longestRead)) * longestRead),
+      mostPieces_(std::max(LeastPieces, MostAheadBytes / std::max<std::size_t>(1, pieceSpan_))),
       plan_(std::move(plan)),
       own_(longestRead)
 {

@@ -1,6 +1,7 @@
 #include "discovery/JpegEntropyWalk.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -26,53 +27,57 @@ int Word(SplicedBytes& bytes, std::uint64_t at)
 }
 
 // The bits of the entropy-coded data, by libjpeg's reading rules: 0xFF 0x00 is a data byte
-// 0xFF; 0xFF followed by anything else is a marker, which ends the data. A few bytes after the
-// one in use are looked at ahead (never past a marker or the end of the bytes), so that a code
-// is decoded from a table of its first bits; the state moves only by the bits used, exactly as
-// when they are read one at a time, so a walk can be taken up again from it over other bytes.
+// 0xFF; 0xFF followed by anything else is a marker, which ends the data. The data bytes after
+// the one in use are loaded ahead into a word, as far as the bytes at hand go (never past a
+// marker, and never reading anything in), so that a code is decoded from a table of its first
+// bits; where they do not reach, bits are read one at a time, exactly as without the word. The
+// state it commits is the one reading bit by bit leaves, so a walk can be taken up again from it
+// over other bytes.
 class BitReader {
 public:
-    BitReader(SplicedBytes& bytes, JpegWalkState& state) : bytes_(bytes), state_(state) {}
+    BitReader(SplicedBytes& bytes, JpegWalkState& state)
+        : bytes_(bytes), state_(state), word_(state.Bits), count_(state.BitCount), end_(state.Position)
+    {
+    }
+
+    // Puts where the reader stands into the state: the byte in use, its bits not yet used, and
+    // the position after it.
+    void Commit()
+    {
+        const int untouched = count_ / 8;
+        state_.BitCount = count_ % 8;
+        state_.Bits = static_cast<std::uint32_t>(word_ >> (8 * untouched)) & 0xFFu;
+        const std::uint64_t steps = stuffed_ & ((std::uint64_t{1} << untouched) - 1u);
+        state_.Position = end_ - static_cast<std::uint64_t>(untouched) - static_cast<std::uint64_t>(std::popcount(steps));
+    }
 
     // The next bit, or -1 at a marker or past the bytes (outOfBytes then says which).
     int Bit()
     {
-        if (state_.BitCount == 0) {
-            if (aheadCount_ == 0) {
-                const Ahead found = LookAhead();
-                if (found != Ahead::Byte) {
-                    outOfBytes_ = found == Ahead::OutOfBytes;
-                    return -1;
-                }
+        if (count_ == 0) {
+            const Load loaded = LoadByte(true);
+            if (loaded != Load::Byte) {
+                outOfBytes_ = loaded == Load::OutOfBytes;
+                return -1;
             }
-            TakeByte();
         }
-        --state_.BitCount;
-        return static_cast<int>((state_.Bits >> state_.BitCount) & 1u);
+        --count_;
+        return static_cast<int>((word_ >> count_) & 1u);
     }
 
-    // The next count (1..16) bits, not yet used; false when a marker or the end of the bytes
-    // comes first.
+    // The next count (1..16) bits when they are at hand, not yet used.
     bool Peek(int count, std::uint32_t& value)
     {
-        while (state_.BitCount + aheadBits_ < count)
-            if (LookAhead() != Ahead::Byte)
-                return false;
-        const std::uint64_t current = state_.Bits & ((1u << state_.BitCount) - 1u);
-        const std::uint64_t all = current << aheadBits_ | ahead_;
-        value = static_cast<std::uint32_t>(all >> (state_.BitCount + aheadBits_ - count)) & ((1u << count) - 1u);
+        if (count_ < count)
+            LoadAhead();
+        if (count_ < count)
+            return false;
+        value = static_cast<std::uint32_t>(word_ >> (count_ - count)) & ((1u << count) - 1u);
         return true;
     }
 
-    // Uses count bits that Peek has seen.
-    void Skip(int count)
-    {
-        while (count > state_.BitCount) {
-            count -= state_.BitCount;
-            TakeByte();
-        }
-        state_.BitCount -= count;
-    }
+    // Uses count bits that Peek gave.
+    void Skip(int count) { count_ -= count; }
 
     // count raw bits as a number; false at a marker or past the bytes.
     bool Read(int count, std::int32_t& value)
@@ -96,58 +101,49 @@ public:
     bool OutOfBytes() const { return outOfBytes_; }
 
 private:
-    enum class Ahead { Byte, Marker, OutOfBytes };
+    enum class Load { Byte, Marker, OutOfBytes, NotAtHand };
 
-    // Looks at the data byte after those looked at so far.
-    Ahead LookAhead()
+    // Loads the data byte at end_. Only a byte the walk needs now may be read in; one loaded
+    // ahead must be at hand, so that looking ahead reads nothing the walk would not.
+    Load LoadByte(bool needed)
     {
-        if (aheadCount_ == 0)
-            aheadEnd_ = state_.Position;
-        if (aheadCount_ == static_cast<int>(steps_.size()))
-            return Ahead::Marker;   // never: no code or value needs more
-        const int byte = bytes_.At(aheadEnd_);
+        const int byte = needed ? bytes_.At(end_) : bytes_.AtHand(end_);
+        if (byte == SplicedBytes::NotAtHand)
+            return Load::NotAtHand;
         if (byte < 0)
-            return Ahead::OutOfBytes;
-        std::uint8_t step = 1;
+            return Load::OutOfBytes;
+        std::uint64_t stuffed = 0;
         if (byte == Marker) {
-            const int next = bytes_.At(aheadEnd_ + 1);
+            const int next = needed ? bytes_.At(end_ + 1) : bytes_.AtHand(end_ + 1);
+            if (next == SplicedBytes::NotAtHand)
+                return Load::NotAtHand;
             if (next < 0)
-                return Ahead::OutOfBytes;
+                return Load::OutOfBytes;
             if (next != 0)
-                return Ahead::Marker;
-            step = 2;
+                return Load::Marker;
+            stuffed = 1;
         }
-        ahead_ = ahead_ << 8 | static_cast<std::uint64_t>(byte);
-        aheadBits_ += 8;
-        steps_[(first_ + static_cast<std::size_t>(aheadCount_)) % steps_.size()] = step;
-        ++aheadCount_;
-        aheadEnd_ += step;
-        return Ahead::Byte;
+        word_ = word_ << 8 | static_cast<std::uint64_t>(byte);
+        count_ += 8;
+        stuffed_ = stuffed_ << 1 | stuffed;
+        end_ += 1 + stuffed;
+        return Load::Byte;
     }
 
-    // The first byte looked at becomes the one in use, as reading it would make it.
-    void TakeByte()
+    // Up to 56 bits: with at most 7 bits of the byte in use, the word holds that whole byte.
+    void LoadAhead()
     {
-        aheadBits_ -= 8;
-        state_.Bits = static_cast<std::uint32_t>(ahead_ >> aheadBits_) & 0xFFu;
-        ahead_ &= (std::uint64_t{1} << aheadBits_) - 1u;
-        state_.BitCount = 8;
-        state_.Position += steps_[first_];
-        first_ = (first_ + 1) % steps_.size();
-        --aheadCount_;
+        while (count_ <= 48 && LoadByte(false) == Load::Byte) {
+        }
     }
 
     SplicedBytes& bytes_;
     JpegWalkState& state_;
+    std::uint64_t word_;     // the byte in use and the bytes loaded after it, in its low bits
+    int count_;              // bits of the word not yet used
+    std::uint64_t stuffed_ = 0;   // per byte loaded, latest in bit 0: 1 when it took two bytes
+    std::uint64_t end_;      // the position after the last byte loaded
     bool outOfBytes_ = false;
-    // The data bytes after the one in use, not yet used: their bits, and how many bytes each
-    // takes (2 for a stuffed 0xFF).
-    std::uint64_t ahead_ = 0;
-    int aheadBits_ = 0;
-    std::array<std::uint8_t, 4> steps_{};
-    std::size_t first_ = 0;
-    int aheadCount_ = 0;
-    std::uint64_t aheadEnd_ = 0;   // the position after the last byte looked at
 };
 
 } // namespace
@@ -396,6 +392,10 @@ JpegWalkResult JpegEntropyWalk::Run(SplicedBytes& bytes, JpegWalkState& state, s
             if (atMcu && !atMcu(state))
                 return Result(JpegWalkEnd::Damage, state.Position);
             BitReader reader(bytes, state);
+            const auto fail = [&](JpegWalkEnd end) {
+                reader.Commit();
+                return Result(end, state.Position);
+            };
             for (int block = 0; block < state.BlocksPerMcu; ++block) {
                 const std::uint8_t tables = state.BlockTables[static_cast<std::size_t>(block)];
                 for (int k = 0; k < 64;) {
@@ -412,17 +412,17 @@ JpegWalkResult JpegEntropyWalk::Run(SplicedBytes& bytes, JpegWalkState& state, s
                         for (;;) {
                             const int bit = reader.Bit();
                             if (bit < 0)
-                                return Result(reader.OutOfBytes() ? JpegWalkEnd::OutOfBytes : JpegWalkEnd::Damage, state.Position);
+                                return fail(reader.OutOfBytes() ? JpegWalkEnd::OutOfBytes : JpegWalkEnd::Damage);
                             code = code << 1 | bit;
                             ++length;
                             if (code <= table.MaxCode[static_cast<std::size_t>(length)])
                                 break;
                             if (length == 16)
-                                return Result(JpegWalkEnd::Damage, state.Position);
+                                return fail(JpegWalkEnd::Damage);
                         }
                         const int index = table.ValueOffset[static_cast<std::size_t>(length)] + code;
                         if (index < 0 || index > 255)
-                            return Result(JpegWalkEnd::Damage, state.Position);
+                            return fail(JpegWalkEnd::Damage);
                         symbol = table.Values[static_cast<std::size_t>(index)];
                     }
                     int size = 0;
@@ -430,7 +430,7 @@ JpegWalkResult JpegEntropyWalk::Run(SplicedBytes& bytes, JpegWalkState& state, s
                     if (dc) {
                         size = symbol;
                         if (size > 11)
-                            return Result(JpegWalkEnd::Damage, state.Position);
+                            return fail(JpegWalkEnd::Damage);
                         ++k;
                     } else {
                         const int run = symbol >> 4;
@@ -440,14 +440,14 @@ JpegWalkResult JpegEntropyWalk::Run(SplicedBytes& bytes, JpegWalkState& state, s
                         } else {
                             k += run + (size == 0 ? 1 : 0);
                             if (k > 64 || (size > 0 && k > 63) || size > 10)
-                                return Result(JpegWalkEnd::Damage, state.Position);
+                                return fail(JpegWalkEnd::Damage);
                             if (size > 0)
                                 ++k;
                         }
                     }
                     std::int32_t value = 0;
                     if (!reader.Read(size, value))
-                        return Result(reader.OutOfBytes() ? JpegWalkEnd::OutOfBytes : JpegWalkEnd::Damage, state.Position);
+                        return fail(reader.OutOfBytes() ? JpegWalkEnd::OutOfBytes : JpegWalkEnd::Damage);
                     if (dc && size > 0) {
                         // The difference from the last DC of the component, sign-extended.
                         if (value < (1 << (size - 1)))
@@ -458,6 +458,7 @@ JpegWalkResult JpegEntropyWalk::Run(SplicedBytes& bytes, JpegWalkState& state, s
                     }
                 }
             }
+            reader.Commit();
             ++state.Mcu;
             if (state.Mcu < state.McuCount && state.RestartInterval != 0 && state.Mcu % state.RestartInterval == 0) {
                 // Restart: the bits left are padding; the marker must be the one due.

@@ -69,6 +69,16 @@ public:
         return run.empty() ? -1 : run[0];
     }
 
+    // The byte at position when it lies in the run the last byte came from, else NotAtHand:
+    // looking at it reads nothing.
+    static constexpr int NotAtHand = -2;
+    int AtHand(std::uint64_t position) const
+    {
+        if (position - runStart_ < run_.size() && runGeneration_ == area_.Generation())
+            return run_[static_cast<std::size_t>(position - runStart_)];
+        return NotAtHand;
+    }
+
     // The picture's bytes from position on that lie together in one cluster, at least one;
     // empty where At gives -1. Valid until the next call.
     std::span<const std::uint8_t> Held(std::uint64_t position)

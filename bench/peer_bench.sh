@@ -61,7 +61,7 @@ for name in "${volumes[@]}"; do
     fi
     [ -f "$image" ] || { echo "no $image: run bench/speed_bench.py once to build it" >&2; exit 1; }
     cat "$image" >/dev/null
-    echo "$name: $(( $(stat -c %s "$image") >> 20 )) MiB, load $(cut -d' ' -f1 /proc/loadavg)"
+    echo "$name: $(( $(stat -L -c %s "$image") >> 20 )) MiB, load $(cut -d' ' -f1 /proc/loadavg)"
     read -r q_time q_files q_kinds < <(best_of quillory "$image")
     printf '  %-34s %8.3f s  %5s files  %s\n' "quillory-cli restore --thorough" "$q_time" "$q_files" "$q_kinds"
     fastest=""
